@@ -1,0 +1,16 @@
+#include "services/failure_state.h"
+
+namespace trund {
+
+bool FailureState::handler_takes(const Failure& failure) {
+  last_number_ = failure.number();
+  place_ = failure.place();
+  if (failure_class(failure.number()) != FailureClass::ordinary || armed_ == Region::none ||
+      error_active_) {
+    return false;
+  }
+  error_active_ = true;
+  return true;
+}
+
+}  // namespace trund

@@ -1,0 +1,35 @@
+// The failure state of the runtime: the armed handler, error_active and the
+// last failure.
+#pragma once
+
+#include "services/failure.h"
+
+namespace trund {
+
+enum class Region { none, configuration, target };
+
+class FailureState {
+ public:
+  // Entering a region arms its handler and changes nothing else.
+  void enter_region(Region region) { armed_ = region; }
+  Region armed() const { return armed_; }
+  bool error_active() const { return error_active_; }
+  void set_error_active() { error_active_ = true; }
+  void clear_error_active() { error_active_ = false; }
+  ErrorNumber last_number() const { return last_number_; }
+  Place place() const { return place_; }
+  void set_last_number(ErrorNumber number) { last_number_ = number; }
+
+  // Records the failure; answers whether the armed handler takes it (an
+  // ordinary failure, a handler armed, error_active clear), and if so sets
+  // error_active.
+  bool handler_takes(const Failure& failure);
+
+ private:
+  Region armed_ = Region::none;
+  bool error_active_ = false;
+  ErrorNumber last_number_ = 0;
+  Place place_;
+};
+
+}  // namespace trund

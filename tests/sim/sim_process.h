@@ -1,0 +1,60 @@
+// The simulated PC's process services: a settable DOS version, environment
+// and memory, recorded Ctrl-Break setting, vectors and character output.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "services/platform/platform.h"
+
+namespace trund::sim {
+
+// Thrown where the simulated program ends (function 4Ch or INT 20h), so a
+// test sees the end and its status instead of the process exiting.
+struct SimulatedExit {
+  std::optional<std::uint8_t> status;  // none after INT 20h
+};
+
+class SimProcess final : public platform::Process {
+ public:
+  platform::DosVersion dos_version{5, 0};
+  std::vector<std::string> environment_entries;
+  bool ctrl_break = true;
+  std::vector<bool> ctrl_break_settings;  // every value set, in order
+  std::map<std::uint8_t, std::uint32_t> vectors;
+  std::vector<std::pair<std::uint8_t, std::uint32_t>> vector_writes;
+  std::uint16_t block_paragraphs = 0x9000;
+  std::uint16_t needed_paragraphs = 0x1000;
+  std::uint16_t free_paragraphs = 0x0800;  // what DOS could add to the block
+  std::deque<platform::ResizeAnswer> scripted_resizes;  // answered before the model
+  std::vector<std::uint16_t> resize_requests;
+  bool coprocessor = false;
+  bool coprocessor_answers = true;
+  std::vector<std::uint8_t> characters;  // written by function 06h
+  int key_waits = 0;
+  std::deque<std::uint8_t> keys_for_wait;  // keys the 0Ch wait can take
+
+  platform::DosVersion version() override { return dos_version; }
+  std::vector<std::string> environment() override { return environment_entries; }
+  bool ctrl_break_checking() override { return ctrl_break; }
+  void set_ctrl_break_checking(bool on) override;
+  std::uint32_t interrupt_vector(std::uint8_t number) override;
+  void set_interrupt_vector(std::uint8_t number, std::uint32_t address) override;
+  std::uint16_t memory_block_paragraphs() override { return block_paragraphs; }
+  std::uint16_t data_and_stack_paragraphs() override { return needed_paragraphs; }
+  platform::ResizeAnswer resize_memory(std::uint16_t paragraphs) override;
+  bool coprocessor_reported() override { return coprocessor; }
+  bool coprocessor_presence_test() override { return coprocessor_answers; }
+  void write_character(std::uint8_t byte) override { characters.push_back(byte); }
+  void discard_keys_then_wait() override;
+  [[noreturn]] void exit(std::uint8_t status) override { throw SimulatedExit{status}; }
+  [[noreturn]] void terminate_without_status() override { throw SimulatedExit{std::nullopt}; }
+
+  std::string written() const { return std::string(characters.begin(), characters.end()); }
+};
+
+}  // namespace trund::sim
