@@ -6,6 +6,9 @@ namespace trund::host {
 
 Refusal refusal_for(int host_error, bool character_device) {
   switch (host_error) {
+    case ESPIPE:
+    case EINVAL:
+      return platform::DosError{dos_code::invalid_function};
     case ENOENT:
       return platform::DosError{dos_code::file_not_found};
     case ENOTDIR:

@@ -17,6 +17,7 @@ inline constexpr std::uint16_t path_not_found = 3;
 inline constexpr std::uint16_t no_handle_left = 4;
 inline constexpr std::uint16_t access_denied = 5;
 inline constexpr std::uint16_t invalid_handle = 6;
+inline constexpr std::uint16_t invalid_access_code = 12;
 inline constexpr std::uint16_t invalid_drive = 15;
 inline constexpr std::uint16_t general_failure = 31;
 }  // namespace dos_code
@@ -26,7 +27,11 @@ inline constexpr std::uint8_t not_ready = 2;
 inline constexpr std::uint8_t read_fault = 11;
 }  // namespace critical_code
 
-// The DOS answer for a host errno: ENOENT file not found, ENOTDIR,
+// The extended error DOS reports after a critical error: 13h plus its code.
+inline constexpr std::uint16_t critical_extended_error_base = 0x13;
+
+// The DOS answer for a host errno: ESPIPE and EINVAL invalid function,
+// ENOENT file not found, ENOTDIR,
 // ENAMETOOLONG and ELOOP path not found, EACCES, EPERM, EISDIR and EBADF
 // access denied, EMFILE and ENFILE no handle left, ENOMEDIUM, ENXIO and
 // ENODEV the critical error "not ready", EIO the critical error "read

@@ -58,13 +58,11 @@ std::string joined(const std::string& dir, std::string_view name) {
   return path;
 }
 
-// Why a directory could not be looked into: access denied, a critical
-// error, or else the path is not there.
+// Why a directory could not be looked into: a path that is not there,
+// else what the host answered (access denied, no handle left, ...).
 Refusal lookup_refusal(int host_error) {
-  const Refusal refusal = refusal_for(host_error, false);
-  const auto* error = std::get_if<platform::DosError>(&refusal);
-  if (error && error->code != dos_code::access_denied) return platform::DosError{dos_code::path_not_found};
-  return refusal;
+  if (host_error == ENOENT) return platform::DosError{dos_code::path_not_found};
+  return refusal_for(host_error, false);
 }
 
 // The entry of dir that name matches: exact, else ignoring case. An empty

@@ -46,8 +46,9 @@ struct HostLocation {
 // Where full_name leads. Refused with DOS error 3 (path not found) for an
 // unmapped drive, a drive directory that is missing, a missing or
 // non-directory path component, a "." or ".." component or one holding a
-// NUL byte; with 5 when a directory on the way may not be searched or
-// read; with the critical error "not ready" when the medium is missing.
+// NUL byte; otherwise with what the host answered while looking (5 when a
+// directory on the way may not be searched or read, 4 when no descriptor
+// is left, the critical error "not ready" when the medium is missing).
 platform::Answer<HostLocation> locate(const DriveMap& drives, std::string_view full_name);
 
 }  // namespace trund::host
