@@ -36,9 +36,11 @@ std::uint16_t shape_to_restore(std::uint16_t shape, std::uint8_t mode) {
 
 // A text that does not fit on the rest of the line begins a new one, unless
 // it already stands at its start: so an item that fits in a whole line
-// never straddles two, and a longer one begins at column 1 and wraps.
+// never straddles two, and a longer one begins at column 1 and wraps. With
+// W at most 255, an item of 256 bytes or more never fits. After more than
+// W characters of redirected output even an empty item does not fit.
 bool item_fits(std::size_t length, int used, int width) {
-  return length < 256 && width - used >= static_cast<int>(length);
+  return width - used >= static_cast<int>(length);  // a Text holds at most 32,767 bytes
 }
 
 }  // namespace
