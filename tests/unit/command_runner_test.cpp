@@ -4,8 +4,8 @@
 
 #include <string>
 
+#include "failure_of.h"
 #include "services/ctrl_break.h"
-#include "services/failure.h"
 #include "services/interrupt_vectors.h"
 #include "sim/sim_display.h"
 #include "sim/sim_files.h"
@@ -36,12 +36,7 @@ class CommandRunnerTest : public ::testing::Test {
   }
 
   ErrorNumber failure_of_run(const std::string& command) {
-    try {
-      runner.run_command(Text(command));
-    } catch (const Failure& failure) {
-      return failure.number();
-    }
-    return 0;
+    return testing::failure_of([&] { runner.run_command(Text(command)); });
   }
 
   // What run_command puts back, whatever happened to the child.
