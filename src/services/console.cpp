@@ -43,6 +43,14 @@ bool item_fits(std::size_t length, int used, int width) {
   return width - used >= static_cast<int>(length);  // a Text holds at most 32,767 bytes
 }
 
+// The 1-based position of a BIOS cursor. One found outside the screen is
+// taken as on its edge: below row R as row R, right of the last column as
+// the full row.
+ScreenPosition screen_position(const platform::CursorState& cursor, const ConsoleState& state) {
+  return ScreenPosition{std::min(cursor.row + 1, int{state.screen_rows}),
+                        std::min(cursor.column + 1, state.screen_width + 1)};
+}
+
 }  // namespace
 
 Console::Console(platform::Display& display, platform::Keyboard& keyboard, platform::Files& handles)
@@ -53,7 +61,7 @@ Console::Console(platform::Display& display, platform::Keyboard& keyboard, platf
       redirected_(state_, handles) {}
 
 // Screens of fewer than 2 rows are taken as 2, so that the text window
-// holds a row; a cursor found outside the screen is taken as on its edge.
+// holds a row.
 void Console::console_start() {
   state_ = ConsoleState{};
   state_.stdout_redirected = !is_console_device(handles_.device_information(platform::standard_output));
@@ -66,8 +74,7 @@ void Console::console_start() {
   state_.text_window = TextWindow{1, state_.screen_rows - 1, 1, state_.screen_width};
 
   const platform::CursorState cursor = display_.cursor(mode.active_page);
-  state_.output_position = ScreenPosition{std::min(cursor.row + 1, int{state_.screen_rows}),
-                                          std::min(cursor.column + 1, state_.screen_width + 1)};
+  state_.output_position = screen_position(cursor, state_);
   if (state_.output_position.row == state_.screen_rows) {
     state_.output_position.row = state_.screen_rows - 1;
     state_.start_scroll_pending = true;
@@ -92,16 +99,15 @@ void Console::print_number_line(Single value) {
 }
 
 void Console::print_item(std::string_view bytes) {
+  if (!state_.stdout_redirected) screen_.hide_cursor();
+  const int used = state_.stdout_redirected ? (state_.redirected_column - 1) & 0xFF
+                                            : state_.output_position.column - 1;
+  if (!item_fits(bytes.size(), used, state_.screen_width) && used != 0) line_end();
   if (state_.stdout_redirected) {
-    const int used = (state_.redirected_column - 1) & 0xFF;
-    if (!item_fits(bytes.size(), used, state_.screen_width) && used != 0) redirected_.line_end();
     redirected_.write_item(bytes);
-    return;
+  } else {
+    screen_.write_item(bytes);
   }
-  screen_.hide_cursor();
-  const int used = state_.output_position.column - 1;
-  if (!item_fits(bytes.size(), used, state_.screen_width) && used != 0) screen_.line_end();
-  screen_.write_item(bytes);
 }
 
 // Every line end of the print operations is the character 0Dh.
@@ -126,7 +132,7 @@ Text Console::poll_key() {
   // The buffer is never flushed: keys typed earlier come in the order typed.
   const bool enhanced = enhanced_keyboard(keyboard_.keyboard_flags(), keyboard_.machine_model());
   while (keyboard_.key_waiting(enhanced)) {
-    DecodedKey key = decode_key(keyboard_.take_key(enhanced), enhanced);
+    const DecodedKey key = decode_key(keyboard_.take_key(enhanced), enhanced);
     if (!key.poll_again) return Text(key.bytes);
   }
   return Text();
@@ -135,9 +141,7 @@ Text Console::poll_key() {
 void Console::console_hand_over() { screen_.show_cursor(normal_cursor_shape(state_.start_mode)); }
 
 void Console::console_take_back() {
-  const ScreenPosition cursor = screen_.cursor_position();
-  state_.output_position = ScreenPosition{std::min(cursor.row, int{state_.screen_rows}),
-                                          std::min(cursor.column, state_.screen_width + 1)};
+  state_.output_position = screen_position(display_.cursor(state_.start_page), state_);
   screen_.hide_cursor();
   if (state_.output_position.row == state_.screen_rows) line_end();
 }

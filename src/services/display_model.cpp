@@ -149,11 +149,6 @@ void DisplayModel::show_cursor(std::uint16_t shape) {
   state_.cursor_hidden = false;
 }
 
-ScreenPosition DisplayModel::cursor_position() {
-  const platform::CursorState cursor = display_.cursor(state_.start_page);
-  return ScreenPosition{cursor.row + 1, cursor.column + 1};
-}
-
 void DisplayModel::scroll_window() {
   first_use();
   display_.scroll_up(1, window_area(), state_.blank_attribute);

@@ -27,8 +27,6 @@ class DisplayModel {
   void hide_cursor();
   // Puts the cursor at the output position with the given shape.
   void show_cursor(std::uint16_t shape);
-  // The position where the display's cursor now stands, 1-based.
-  ScreenPosition cursor_position();
 
  private:
   void write_character(std::uint8_t code);

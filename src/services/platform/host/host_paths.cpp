@@ -134,4 +134,8 @@ platform::Answer<HostLocation> locate(const DriveMap& drives, std::string_view f
   return HostLocation{HostLocation::Kind::entry, path, std::nullopt};
 }
 
+std::optional<std::string> find_entry(const std::string& dir, std::string_view name) {
+  return match_entry(dir, name).path;
+}
+
 }  // namespace trund::host

@@ -51,4 +51,9 @@ struct HostLocation {
 // is left, the critical error "not ready" when the medium is missing).
 platform::Answer<HostLocation> locate(const DriveMap& drives, std::string_view full_name);
 
+// The host path of the entry of directory dir that the one component name
+// matches by the same rule (exact, else ignoring ASCII case, the first in
+// byte order); none when there is none or dir cannot be looked into.
+std::optional<std::string> find_entry(const std::string& dir, std::string_view name);
+
 }  // namespace trund::host
