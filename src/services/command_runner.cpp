@@ -4,6 +4,7 @@
 #include <string_view>
 #include <variant>
 
+#include "services/ctrl_break.h"
 #include "services/failure.h"
 #include "services/interrupt_vectors.h"
 
@@ -73,7 +74,7 @@ std::uint8_t CommandRunner::run_command(const Text& command) {
 
 std::uint16_t CommandRunner::hand_over() {
   const std::uint16_t paragraphs_given_back = give_back_memory();
-  process_.set_ctrl_break_checking(settings_.ctrl_break_checking);
+  ctrl_break::give_back(process_, settings_);
   vectors::give_to_child(process_, settings_);
   console_.console_hand_over();
   return paragraphs_given_back;
@@ -82,9 +83,7 @@ std::uint16_t CommandRunner::hand_over() {
 void CommandRunner::take_back(std::uint16_t paragraphs_given_back) {
   vectors::take_back_from_child(process_, settings_);
   console_.console_take_back();
-  // The setting as the child left it is the system's from now on.
-  settings_.ctrl_break_checking = process_.ctrl_break_checking();
-  process_.set_ctrl_break_checking(false);
+  ctrl_break::take_over(process_, settings_);
   take_back_memory(paragraphs_given_back);
 }
 

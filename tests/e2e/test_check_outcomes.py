@@ -97,7 +97,9 @@ class CheckOutcomes(unittest.TestCase):
                 self.assertEqual(self.run_here(), (0, report(size, b"100")))
 
     def test_device_names_measure_one_byte(self):
-        for name in [b"NUL", b"C:\\LOGS\\nul.txt", b"/dev/null"]:
+        self.ws.dir("c/LOGS")
+        self.drives += ";E=/"
+        for name in [b"NUL", b"C:\\LOGS\\nul.txt", b"E:\\dev\\null"]:
             with self.subTest(name):
                 self.config(b"10", name, b"D:\\ARC")
                 self.assertEqual(self.run_here(), (0, report(b"1", b"10")))

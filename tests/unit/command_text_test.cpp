@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "services/failure.h"
+#include "failure_of.h"
 
 namespace trund {
 namespace {
@@ -25,12 +25,7 @@ TEST(CommandTail, TheLongestCommandIs124Bytes) {
   EXPECT_EQ(longest.front(), 127);
   EXPECT_EQ(longest.size(), 129u);
   EXPECT_EQ(command_tail(Text()).front(), 3);
-  try {
-    command_tail(Text(std::string(125, 'x')));
-    FAIL() << "a command of 125 bytes was accepted";
-  } catch (const Failure& failure) {
-    EXPECT_EQ(failure.number(), error::illegal_function_call);
-  }
+  EXPECT_EQ(testing::failure_of([] { command_tail(Text(std::string(125, 'x'))); }), error::illegal_function_call);
 }
 
 struct EnvironmentCase {

@@ -7,11 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+
+#include "host_tree.h"
 
 namespace trund::host {
 namespace {
@@ -20,30 +21,23 @@ namespace fs = std::filesystem;
 
 class HostChildTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "trund-child-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir); }
-
   // A small test child: a shell script (trund itself never runs a shell);
   // $out is the test's directory.
   std::string script(const std::string& name, const std::string& body, fs::perms mode = fs::perms::owner_all) {
-    const fs::path path = dir / name;
-    std::ofstream(path) << "#!/bin/sh\nout='" << dir.string() << "'\n" << body << "\n";
+    const std::string path = tree.file(name, "#!/bin/sh\nout='" + tree.root() + "'\n" + body + "\n");
     fs::permissions(path, mode);
-    return path.string();
+    return path;
   }
 
   std::string read(const std::string& name) const {
-    std::ifstream in(dir / name, std::ios::binary);
+    std::ifstream in(tree.path(name), std::ios::binary);
     std::stringstream bytes;
     bytes << in.rdbuf();
     return bytes.str();
   }
 
-  fs::path dir;
+  testing::HostTree tree;
+  const fs::path dir{tree.root()};
 };
 
 platform::Answer<platform::ChildEnd> status(std::uint8_t code) { return platform::ChildEnd{code}; }

@@ -73,6 +73,17 @@ TEST_F(HostFilesTest, RefusedOpensGiveTheirDosErrorAndTheExtendedError) {
   }
 }
 
+TEST_F(HostFilesTest, AFileThatMayNotBeReadIsAccessDenied) {
+  tree.file("secret.txt", "x");
+  std::filesystem::permissions(tree.root(), std::filesystem::perms::owner_all | std::filesystem::perms::others_exec);
+  std::filesystem::permissions(tree.path("secret.txt"), std::filesystem::perms::none);
+  EXPECT_TRUE(testing::holds_unprivileged([&] {
+    HostFiles unprivileged(DriveMap("D=" + tree.root(), tree.root()));
+    const auto answer = unprivileged.open("D:\\SECRET.TXT", read_only);
+    return dos_error_of(answer) == 5 && unprivileged.extended_error() == 5;
+  }));
+}
+
 TEST_F(HostFilesTest, NothingIsOpenedForWritingOrCreated) {
   for (const std::uint8_t request : {std::uint8_t{0x01}, std::uint8_t{0x02}, std::uint8_t{0x42}}) {
     EXPECT_EQ(dos_error_of(files.open("D:\\LOGS\\CALLS.LOG", request)), 12);

@@ -1,7 +1,6 @@
 #include "services/platform/host/host_paths.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include "host_tree.h"
 
@@ -97,13 +96,14 @@ TEST(DosDevices, NulAndConHaveHostDevicesTheOthersNone) {
 }
 
 TEST_F(HostPaths, ADirectoryThatMayNotBeSearchedIsAccessDenied) {
-  if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
   tree.file("locked/inner.txt", "x");
+  std::filesystem::permissions(tree.root(), std::filesystem::perms::owner_all | std::filesystem::perms::others_exec);
   std::filesystem::permissions(tree.path("locked"), std::filesystem::perms::none);
-  const auto answer = locate(drives, "D:\\LOCKED\\INNER.TXT");
-  std::filesystem::permissions(tree.path("locked"), std::filesystem::perms::owner_all);
-  ASSERT_TRUE(std::holds_alternative<platform::DosError>(answer));
-  EXPECT_EQ(std::get<platform::DosError>(answer).code, 5);
+  EXPECT_TRUE(testing::holds_unprivileged([&] {
+    const auto answer = locate(drives, "D:\\LOCKED\\INNER.TXT");
+    const auto* error = std::get_if<platform::DosError>(&answer);
+    return error && error->code == 5;
+  }));
 }
 
 }  // namespace
