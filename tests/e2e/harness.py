@@ -19,6 +19,20 @@ def program(name="trund"):
     return BUILD / "libexec" / "trund" / name
 
 
+def statically_linked(path):
+    """True when the ELF program at path has no program interpreter, so
+    that nothing set in LD_PRELOAD (libfaketime) reaches it."""
+    with open(path, "rb") as elf:
+        header = elf.read(64)
+        program_headers, entry_size, entries = (int.from_bytes(header[0x20:0x28], "little"),
+                                                int.from_bytes(header[0x36:0x38], "little"),
+                                                int.from_bytes(header[0x38:0x3A], "little"))
+        elf.seek(program_headers)
+        table = elf.read(entry_size * entries)
+    interpreter = 3  # PT_INTERP
+    return all(int.from_bytes(table[i:i + 4], "little") != interpreter for i in range(0, len(table), entry_size))
+
+
 class Workspace:
     """A temporary directory tree; drives are mapped onto directories in it."""
 

@@ -54,6 +54,8 @@ class CommandRuns(unittest.TestCase):
     def archive_outcome(self, target, comspec="C:\\TOOLS\\RECORD", drives=True, at="1996-06-14 09:05:30",
                         limit=b"10"):
         self.assertTrue(FAKETIME_LIBRARIES, "faketime is not installed")
+        if harness.statically_linked(harness.program()):
+            self.skipTest("libfaketime cannot set the clock of a statically linked trund")
         self.ws.write("c/work/trund.cfg", limit + b"\r\n" + target + b"\r\nD:\\ARC\r\n")
         # The clock starts at `at` and runs on (libfaketime; a sanitizer
         # build must be told not to insist on being loaded first).
