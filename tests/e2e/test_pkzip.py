@@ -6,6 +6,7 @@ import os
 import pty
 import random
 import select
+import signal
 import shutil
 import subprocess
 import tempfile
@@ -204,6 +205,23 @@ class PkzipTest(unittest.TestCase):
         self.assertIn(b"not added", out)
         self.assertEqual((self.arc / "060905.ZIP").read_bytes(), before)
         self.assertEqual(leftovers(self.arc, {"060905.ZIP"}), [])
+
+    def test_signal_while_writing_leaves_only_the_old_archive(self):
+        (self.logs / "CALLS.LOG").write_bytes(text_log(96 * 1024 * 1024))
+        with zipfile.ZipFile(self.arc / "060905.ZIP", "w") as z:
+            z.writestr("EARLIER.LOG", b"earlier")
+        before = (self.arc / "060905.ZIP").read_bytes()
+        for signal_number in (signal.SIGTERM, signal.SIGINT):
+            child = self.start_pkzip("-a", "D:\\ARC\\060905", "C:\\LOGS\\CALLS.LOG")
+            deadline = time.monotonic() + 60
+            while not leftovers(self.arc, {"060905.ZIP"}) and child.poll() is None and time.monotonic() < deadline:
+                time.sleep(0.001)
+            self.assertTrue(leftovers(self.arc, {"060905.ZIP"}), "the temporary archive was seen")
+            child.send_signal(signal_number)
+            child.communicate()
+            self.assertEqual(child.returncode, -signal_number)
+            self.assertEqual(leftovers(self.arc, {"060905.ZIP"}), [])
+            self.assertEqual((self.arc / "060905.ZIP").read_bytes(), before)
 
     def test_progress_on_a_terminal(self):
         (self.logs / "CALLS.LOG").write_bytes(text_log(4 * 1024 * 1024))
