@@ -9,18 +9,8 @@ import time
 import unittest
 
 import harness
+from cp437_glyphs import glyph
 from tmux_session import TmuxSession
-
-# The glyphs of 01h-1Fh and 7Fh; 80h-FFh are Python's code page 437.
-LOW_GLYPHS = " ☺☻♥♦♣♠•◘○◙♂♀♪♫☼►◄↕‼¶§▬↨↑↓→←∟↔▲▼"
-
-
-def glyph(byte):
-    if byte < 0x20:
-        return LOW_GLYPHS[byte]
-    if byte == 0x7F:
-        return "⌂"
-    return bytes([byte]).decode("cp437")
 
 
 def driver():
@@ -43,13 +33,14 @@ class DriverSession(unittest.TestCase):
         self.tmux = TmuxSession(self.width, self.height)
         self.log = self.tmux.dir / "driver.log"
 
-    def start(self, *operations, before=""):
+    def start(self, *operations, before="", wait=True):
+        """Starts the driver; with wait, returns once it holds the terminal."""
         self.tmux.start([driver(), *operations], env={"TERMINAL_DRIVER_LOG": str(self.log)}, before=before)
-        # The driver has the terminal once the pane's mode is raw.
-        self.tmux.wait_until(lambda: self.log.exists(), what="the driver's log")
+        if wait:
+            self.tmux.wait_until(lambda: self.log.exists(), what="the driver's log")
 
     def lines(self):
-        return self.log.read_text().splitlines()
+        return self.log.read_text().splitlines() if self.log.exists() else []
 
     def wait_logged(self, count, timeout=10):
         """The first count readings the driver logged."""
@@ -94,15 +85,15 @@ class Keys(DriverSession):
         self.assertEqual(self.finish(), 0)
 
     def test_keys_typed_before_the_start_are_kept(self):
-        self.start("keys", "2", before="sleep 0.7")
+        self.start("keys", "2", before="sleep 0.7", wait=False)
         self.tmux.keys("q", "F1")  # typed while the shell sleeps
         self.assertEqual(self.wait_logged(2), ["key 71 10", "key 00 3B"])
         self.assertEqual(self.finish(), 0)
 
     def test_return_prompt_wait_discards_earlier_keys(self):
-        self.start("sleep", "600", "anykey", "keys", "1")
+        self.start("sleep", "1500", "anykey", "keys", "1")
         self.tmux.keys("a", "b", "c")  # typed ahead: discarded by the wait
-        time.sleep(1.0)
+        time.sleep(2.0)
         self.tmux.keys("x")
         self.assertEqual(self.wait_logged(1), ["anykey"])
         self.tmux.keys("y")

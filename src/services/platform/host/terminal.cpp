@@ -202,11 +202,20 @@ std::optional<DecodedKey> Terminal::peek_key() {
   return keys_.front();
 }
 
+void Terminal::wait_for_input(int milliseconds) {
+  if (!present()) return;
+  // With an unfinished sequence waiting, wake when the pause decides it.
+  if (!input_.empty()) {
+    const int until_pause = std::max(1, milliseconds_until(last_input_ + escape_pause));
+    milliseconds = milliseconds < 0 ? until_pause : std::min(milliseconds, until_pause);
+  }
+  wait_readable(milliseconds);
+}
+
 std::optional<DecodedKey> Terminal::wait_key() {
   while (present()) {
     if (const auto key = peek_key()) return key;
-    // With an unfinished sequence waiting, wake when the pause decides it.
-    wait_readable(input_.empty() ? -1 : std::max(1, milliseconds_until(last_input_ + escape_pause)));
+    wait_for_input(-1);
   }
   return std::nullopt;
 }

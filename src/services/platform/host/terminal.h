@@ -46,6 +46,9 @@ class Terminal final : public ScreenOutput {
 
   // The first key typed and not yet taken, without waiting for one.
   std::optional<DecodedKey> peek_key();
+  // Waits until input arrives, at most the given time (-1: no limit), and
+  // not past the moment an unfinished sequence is decided.
+  void wait_for_input(int milliseconds);
   // The first key, waiting for one to be typed; none without a terminal.
   std::optional<DecodedKey> wait_key();
   // Takes the key that peek_key or wait_key answered.
