@@ -68,8 +68,11 @@ class PkzipTest(unittest.TestCase):
 
     def start_pkzip(self, *args):
         env = dict(os.environ, TRUND_DRIVES=self.drives)
+        # A test run in the background inherits SIGINT ignored, which the
+        # archiver rightly keeps ignored: give it the default back.
         return subprocess.Popen([str(harness.program("pkzip"))] + list(args), cwd=self.ws.root, env=env,
-                                stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                preexec_fn=lambda: signal.signal(signal.SIGINT, signal.SIG_DFL))
 
     def test_archive_holds_the_file_byte_for_byte_with_its_time(self):
         data = text_log(3 * 1024 * 1024 + 11) + bytes(range(256)) + b"\x1a tail"
