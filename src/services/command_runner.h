@@ -3,9 +3,8 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
-#include <vector>
 
+#include "services/command_text.h"
 #include "services/console.h"
 #include "services/platform/platform.h"
 #include "services/system_settings.h"
@@ -19,21 +18,23 @@ class CommandRunner {
                 SystemSettings& settings);
 
   // Runs the command; answers the child's exit status. Raises 5 for a
-  // command of more than 124 bytes (nothing started) or an interpreter that
-  // cannot be started, 7 when memory is short.
+  // command of more than 124 bytes (nothing is touched) or an interpreter
+  // that cannot be started, 7 when memory is short to start it or to take
+  // back; 9803h or 9804h when DOS's or the program's memory bookkeeping is
+  // found damaged. Whatever it raises once the interpreter was tried, the
+  // machine has been taken back.
   std::uint8_t run_command(const Text& command);
 
  private:
+  std::uint16_t hand_over();
+  void take_back(std::uint16_t paragraphs_given_back);
+  std::uint16_t give_back_memory();
+  void take_back_memory(std::uint16_t paragraphs_given_back);
+
   platform::Process& process_;
   platform::Programs& programs_;
   Console& console_;
   SystemSettings& settings_;
 };
-
-// The command tail: length byte, "/C ", the command, 0Dh.
-std::vector<std::uint8_t> command_tail(const Text& command);
-// COMSPEC's value from the first entry that begins exactly "COMSPEC=",
-// else "\COMMAND.COM".
-std::string interpreter_path(const std::vector<std::string>& environment);
 
 }  // namespace trund

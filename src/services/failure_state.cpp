@@ -10,6 +10,7 @@ bool FailureState::handler_takes(const Failure& failure) {
     return false;
   }
   error_active_ = true;
+  if (handler_entry_) handler_entry_();
   return true;
 }
 

@@ -2,6 +2,9 @@
 // last failure.
 #pragma once
 
+#include <functional>
+#include <utility>
+
 #include "services/failure.h"
 
 namespace trund {
@@ -25,7 +28,11 @@ class FailureState {
   // error_active.
   bool handler_takes(const Failure& failure);
 
+  // Runs as a handler is entered (the check that the stack holds its frame).
+  void on_handler_entry(std::function<void()> check) { handler_entry_ = std::move(check); }
+
  private:
+  std::function<void()> handler_entry_;
   Region armed_ = Region::none;
   bool error_active_ = false;
   ErrorNumber last_number_ = 0;

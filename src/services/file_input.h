@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "services/platform/platform.h"
 #include "services/single.h"
@@ -20,23 +21,31 @@ class FileInput {
   // Opens name for reading on channel; never creates a file.
   void open_for_input(const Text& name, std::int16_t channel);
   void select_input_channel(std::int16_t channel);
-  // Reads one numeric item from the selected channel.
+  // Reads one numeric item from the selected channel (the field by the
+  // item rules, converted by parse_number_text).
   Single input_number();
   void end_input();
   // Reads one line from the selected channel and clears the selection.
   Text input_line();
   // The length of the file open on channel (1 for a character device).
+  // Raises 52 for a channel not open, 63 when a move of the position
+  // fails, 5 for the keyboard.
   std::uint64_t file_length(std::int16_t channel);
-  // Closes every open channel; raises 57, 70 or 75 when a close fails.
+  // Closes and frees every open channel, also when closing one fails;
+  // then raises the first failure (57, 70 or 75, or the critical error's).
   void close_all();
   // The full name: drive, ":", "\", directory path and name, upper case.
   Text full_file_name(const Text& name);
 
  private:
   struct Channels;
+  // Opens name through DOS on the free channel; a character device is
+  // switched to raw mode.
+  void open_through_dos(const Text& full_name, std::int16_t channel);
+
   platform::Files& files_;
   platform::Process& process_;
-  Channels* channels_;
+  std::unique_ptr<Channels> channels_;
 };
 
 }  // namespace trund

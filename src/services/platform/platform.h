@@ -120,6 +120,8 @@ class Process {
   virtual ResizeAnswer resize_memory(std::uint16_t paragraphs) = 0;  // 4Ah
   virtual bool coprocessor_reported() = 0;           // INT 11h, bit 1
   virtual bool coprocessor_presence_test() = 0;      // the coprocessor answers
+  // What the stack can still take, for the check before a frame is set up.
+  virtual std::uint32_t free_stack_bytes() = 0;
   virtual void write_character(std::uint8_t byte) = 0;  // 06h, DL = byte
   virtual void discard_keys_then_wait() = 0;         // 0Ch with AL = 07h
   [[noreturn]] virtual void exit(std::uint8_t status) = 0;  // 4Ch

@@ -1,0 +1,46 @@
+#include "services/byte_source.h"
+
+#include "services/dos_answers.h"
+#include "services/failure.h"
+
+namespace trund {
+
+ByteSource::ByteSource(platform::Files& files, platform::Process& process, platform::Handle handle,
+                       bool character_device)
+    : files_(&files),
+      process_(&process),
+      handle_(handle),
+      character_device_(character_device),
+      buffer_(character_device ? 1 : disk_buffer_size) {}
+
+std::optional<std::uint8_t> ByteSource::next() {
+  if (at_end_ || !handle_) {
+    at_end_ = true;
+    return std::nullopt;
+  }
+  if (position_ == count_) {
+    const platform::Answer<std::size_t> answer = files_->read(*handle_, buffer_);
+    if (const auto* critical = std::get_if<platform::CriticalError>(&answer)) {
+      raise_failure(handle_critical_error(*files_, *process_, *critical));
+    }
+    if (!succeeded(answer)) raise_failure(read_or_close_error_number(*files_, *process_, character_device_));
+    count_ = std::min(std::get<std::size_t>(answer), buffer_.size());
+    position_ = 0;
+    if (count_ == 0) {
+      at_end_ = true;
+      return std::nullopt;
+    }
+  }
+  const std::uint8_t byte = buffer_[position_++];
+  if (byte == end_of_file_mark && !character_device_) {
+    at_end_ = true;
+    return std::nullopt;
+  }
+  return byte;
+}
+
+void ByteSource::unread() {
+  if (position_ > 0) --position_;
+}
+
+}  // namespace trund

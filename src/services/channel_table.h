@@ -1,0 +1,47 @@
+// The channel table of file input: channels 1 to 255, each closed or open
+// on one file or device.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+
+#include "services/byte_source.h"
+#include "services/file_input.h"
+#include "services/platform/platform.h"
+
+namespace trund {
+
+enum class ChannelKind {
+  through_dos,  // a disk file, or a DOS device reached through a file name
+  keyboard,     // the built-in device KYBD:
+  serial,       // the built-in devices COM1: and COM2:
+};
+
+struct Channel {
+  ChannelKind kind = ChannelKind::through_dos;
+  platform::Handle handle = 0;  // through DOS
+  // Bits 7, 1 and 0 of DOS's device information (character device,
+  // console input, console output).
+  std::uint16_t device_flags = 0;
+  ByteSource source;
+
+  bool character_device() const { return (device_flags & platform::device_bits::character_device) != 0; }
+};
+
+inline constexpr std::int16_t first_channel = 1;
+inline constexpr std::int16_t last_channel = 255;
+
+struct FileInput::Channels {
+  std::array<std::optional<Channel>, last_channel + 1> table;  // index 0 unused
+  std::optional<std::int16_t> selected;
+
+  static bool valid(std::int16_t channel) { return channel >= first_channel && channel <= last_channel; }
+  std::optional<Channel>& operator[](std::int16_t channel) { return table[static_cast<std::size_t>(channel)]; }
+  // The open channel, or 52 for one out of range or closed.
+  Channel& open_channel(std::int16_t channel);
+  // The selected channel, or 52 when none is.
+  Channel& selected_channel();
+};
+
+}  // namespace trund

@@ -1,0 +1,28 @@
+#include <optional>
+
+#include "services/channel_table.h"
+#include "services/dos_answers.h"
+#include "services/failure.h"
+
+namespace trund {
+
+void FileInput::close_all() {
+  std::optional<ErrorNumber> first_failure;
+  for (std::optional<Channel>& slot : channels_->table) {
+    if (!slot) continue;
+    const Channel channel = std::move(*slot);
+    slot.reset();  // freed whatever the close answers
+    if (channel.kind != ChannelKind::through_dos) continue;
+    const platform::Answer<platform::Done> closed = files_.close(channel.handle);
+    if (succeeded(closed) || first_failure) continue;
+    if (const auto* critical = std::get_if<platform::CriticalError>(&closed)) {
+      first_failure = handle_critical_error(files_, process_, *critical);
+    } else {
+      first_failure = read_or_close_error_number(files_, process_, channel.character_device());
+    }
+  }
+  channels_->selected.reset();
+  if (first_failure) raise_failure(*first_failure);
+}
+
+}  // namespace trund

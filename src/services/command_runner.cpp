@@ -1,0 +1,113 @@
+#include "services/command_runner.h"
+
+#include <algorithm>
+#include <string_view>
+#include <variant>
+
+#include "services/ctrl_break.h"
+#include "services/failure.h"
+#include "services/interrupt_vectors.h"
+
+namespace trund {
+
+namespace {
+
+// Function 29h: skip leading separators.
+constexpr std::uint8_t skip_leading_separators = 0x01;
+
+namespace dos_error {
+constexpr std::uint16_t memory_blocks_damaged = 7;
+constexpr std::uint16_t not_enough_memory = 8;
+}  // namespace dos_error
+
+// A resize refused for another reason than lack of memory.
+[[noreturn]] void memory_bookkeeping_damaged(std::uint16_t dos_code) {
+  raise_failure(dos_code == dos_error::memory_blocks_damaged ? error::dos_memory_arena_error
+                                                             : error::far_heap_corrupt);
+}
+
+// The command after its first word, the program name.
+std::string_view after_program_name(std::string_view command) {
+  const std::size_t name = command.find_first_not_of(" \t");
+  if (name == std::string_view::npos) return {};
+  const std::size_t after = command.find_first_of(" \t", name);
+  return after == std::string_view::npos ? std::string_view() : command.substr(after);
+}
+
+// The second and third words of the command, as function 29h reads them.
+void fill_file_control_blocks(platform::Programs& programs, std::string_view command,
+                              platform::ExecRequest& request) {
+  const std::string_view arguments = after_program_name(command);
+  const platform::ParsedFileName first = programs.parse_file_name(arguments, skip_leading_separators);
+  request.first_block = first.block;
+  const platform::ParsedFileName second =
+      programs.parse_file_name(arguments.substr(first.consumed), skip_leading_separators);
+  request.second_block = second.block;
+}
+
+// The exec answer: the child's exit status, or the failure to start it.
+std::uint8_t exit_status_of(const platform::Answer<platform::ChildEnd>& answer) {
+  if (const auto* end = std::get_if<platform::ChildEnd>(&answer)) return end->exit_status;
+  const auto* refused = std::get_if<platform::DosError>(&answer);
+  if (refused != nullptr && refused->code == dos_error::not_enough_memory) raise_failure(error::out_of_memory);
+  // Any other refusal, and a critical error met while loading the
+  // interpreter (a drive not ready), mean it could not be started.
+  raise_failure(error::illegal_function_call);
+}
+
+}  // namespace
+
+CommandRunner::CommandRunner(platform::Process& process, platform::Programs& programs, Console& console,
+                             SystemSettings& settings)
+    : process_(process), programs_(programs), console_(console), settings_(settings) {}
+
+std::uint8_t CommandRunner::run_command(const Text& command) {
+  platform::ExecRequest request;
+  request.command_tail = command_tail(command);
+  request.interpreter_path = interpreter_path(process_.environment());
+  const std::uint16_t paragraphs_given_back = hand_over();
+  fill_file_control_blocks(programs_, command.bytes(), request);
+  const platform::Answer<platform::ChildEnd> answer = programs_.execute(request);
+  take_back(paragraphs_given_back);
+  return exit_status_of(answer);
+}
+
+std::uint16_t CommandRunner::hand_over() {
+  const std::uint16_t paragraphs_given_back = give_back_memory();
+  ctrl_break::give_back(process_, settings_);
+  vectors::give_to_child(process_, settings_);
+  console_.console_hand_over();
+  return paragraphs_given_back;
+}
+
+void CommandRunner::take_back(std::uint16_t paragraphs_given_back) {
+  vectors::take_back_from_child(process_, settings_);
+  console_.console_take_back();
+  ctrl_break::take_over(process_, settings_);
+  take_back_memory(paragraphs_given_back);
+}
+
+std::uint16_t CommandRunner::give_back_memory() {
+  const std::uint16_t block = process_.memory_block_paragraphs();
+  const std::uint16_t needed = process_.data_and_stack_paragraphs();
+  if (block <= needed) return 0;
+  // Making a block smaller never lacks memory: any refusal is damage.
+  const platform::ResizeAnswer answer = process_.resize_memory(needed);
+  if (answer.error_code != 0) memory_bookkeeping_damaged(answer.error_code);
+  return static_cast<std::uint16_t>(block - needed);
+}
+
+void CommandRunner::take_back_memory(std::uint16_t paragraphs_given_back) {
+  if (paragraphs_given_back == 0) return;
+  const std::uint32_t grown = std::uint32_t{process_.memory_block_paragraphs()} + paragraphs_given_back;
+  const auto wanted = static_cast<std::uint16_t>(std::min<std::uint32_t>(grown, 0xFFFF));
+  platform::ResizeAnswer answer = process_.resize_memory(wanted);
+  if (answer.error_code == dos_error::not_enough_memory) {
+    // A child left memory in use: take what is left.
+    answer = process_.resize_memory(answer.largest_paragraphs);
+    if (answer.error_code == dos_error::not_enough_memory) raise_failure(error::out_of_memory);
+  }
+  if (answer.error_code != 0) memory_bookkeeping_damaged(answer.error_code);
+}
+
+}  // namespace trund

@@ -1,0 +1,67 @@
+#include "services/dos_answers.h"
+
+namespace trund {
+
+namespace {
+
+constexpr std::uint16_t dos_path_not_found = 3;
+constexpr std::uint16_t dos_access_denied = 5;
+constexpr std::uint16_t extended_sharing_violation = 32;
+constexpr std::uint16_t extended_lock_violation = 33;
+constexpr std::uint8_t critical_write_protected = 0;
+
+struct CriticalRow {
+  std::uint8_t code;
+  ErrorNumber disk;
+  ErrorNumber character_device;
+};
+
+constexpr CriticalRow critical_rows[] = {
+    {0, error::permission_denied, error::permission_denied},          // write-protected
+    {1, error::device_unavailable, error::device_unavailable},        // no such unit
+    {2, error::disk_not_ready, error::device_timeout},                // not ready
+    {7, error::disk_media_error, error::device_io_error},             // media type not recognised
+    {9, error::out_of_paper, error::out_of_paper},                    // printer out of paper
+    {10, error::device_fault, error::device_fault},                   // write fault
+};
+
+}  // namespace
+
+ErrorNumber critical_error_number(platform::CriticalError error, bool sharing) {
+  if (sharing) return error::permission_denied;
+  for (const CriticalRow& row : critical_rows) {
+    if (row.code == error.code) return error.character_device ? row.character_device : row.disk;
+  }
+  return error::device_io_error;
+}
+
+bool sharing_violation(platform::Files& files, platform::Process& process) {
+  if (process.version().major < 3) return false;
+  const std::uint16_t extended = files.extended_error();
+  return extended == extended_sharing_violation || extended == extended_lock_violation;
+}
+
+ErrorNumber handle_critical_error(platform::Files& files, platform::Process& process,
+                                  platform::CriticalError error) {
+  const bool sharing = sharing_violation(files, process);
+  if (error.code == critical_write_protected) {
+    // Any answer to the reset, a critical error included, is ignored.
+    files.reset_disks();
+  }
+  return critical_error_number(error, sharing);
+}
+
+ErrorNumber open_error_number(platform::Files& files, platform::Process& process, platform::DosError error) {
+  if (error.code == dos_path_not_found) return error::path_not_found;
+  if (error.code == dos_access_denied) {
+    return sharing_violation(files, process) ? error::permission_denied : error::path_file_access_error;
+  }
+  return error::file_not_found;
+}
+
+ErrorNumber read_or_close_error_number(platform::Files& files, platform::Process& process, bool character_device) {
+  if (character_device) return error::device_io_error;
+  return sharing_violation(files, process) ? error::permission_denied : error::path_file_access_error;
+}
+
+}  // namespace trund

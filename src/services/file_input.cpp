@@ -1,0 +1,161 @@
+#include "services/file_input.h"
+
+#include <array>
+#include <string_view>
+
+#include "services/channel_table.h"
+#include "services/dos_answers.h"
+#include "services/full_file_name.h"
+#include "services/input_items.h"
+
+namespace trund {
+
+namespace {
+
+constexpr std::uint8_t read_only_compatibility = 0x00;
+constexpr std::uint16_t kept_device_bits = platform::device_bits::character_device |
+                                           platform::device_bits::console_input |
+                                           platform::device_bits::console_output;
+
+// The built-in devices, named by four bytes (either case) and ":".
+enum class BuiltIn { keyboard, serial, output_only, pipe };
+
+struct BuiltInName {
+  std::string_view name;
+  BuiltIn device;
+};
+
+constexpr std::array<BuiltInName, 9> built_in_names{{
+    {"KYBD", BuiltIn::keyboard},
+    {"SCRN", BuiltIn::output_only},
+    {"CONS", BuiltIn::output_only},
+    {"COM1", BuiltIn::serial},
+    {"COM2", BuiltIn::serial},
+    {"LPT1", BuiltIn::output_only},
+    {"LPT2", BuiltIn::output_only},
+    {"LPT3", BuiltIn::output_only},
+    {"PIPE", BuiltIn::pipe},
+}};
+
+constexpr std::size_t built_in_name_length = 4;
+
+// The built-in device a name selects: at least five bytes, the fifth
+// ":", the first four a device name. What follows the colon (the options
+// of a serial port) is not looked at.
+std::optional<BuiltIn> built_in_device(std::string_view name) {
+  if (name.size() <= built_in_name_length || name[built_in_name_length] != ':') return std::nullopt;
+  for (const BuiltInName& known : built_in_names) {
+    bool same = true;
+    for (std::size_t i = 0; i < built_in_name_length; ++i) {
+      const char byte = name[i];
+      const char folded = byte >= 'a' && byte <= 'z' ? static_cast<char>(byte - 'a' + 'A') : byte;
+      same = same && folded == known.name[i];
+    }
+    if (same) return known.device;
+  }
+  return std::nullopt;
+}
+
+// The number for a refused call on a file just opened: a critical error
+// by the critical-error table, any DOS error dos_error_number.
+template <typename T>
+ErrorNumber refusal_number(platform::Files& files, platform::Process& process, const platform::Answer<T>& answer,
+                           ErrorNumber dos_error_number) {
+  if (const auto* critical = std::get_if<platform::CriticalError>(&answer)) {
+    return handle_critical_error(files, process, *critical);
+  }
+  return dos_error_number;
+}
+
+}  // namespace
+
+Channel& FileInput::Channels::open_channel(std::int16_t channel) {
+  if (!valid(channel) || !(*this)[channel]) raise_failure(error::bad_file_name_or_number);
+  return *(*this)[channel];
+}
+
+Channel& FileInput::Channels::selected_channel() {
+  if (!selected) raise_failure(error::bad_file_name_or_number);
+  return open_channel(*selected);
+}
+
+FileInput::FileInput(platform::Files& files, platform::Process& process)
+    : files_(files), process_(process), channels_(std::make_unique<Channels>()) {}
+
+FileInput::~FileInput() = default;
+
+void FileInput::open_for_input(const Text& name, std::int16_t channel) {
+  if (name.empty()) raise_failure(error::bad_file_name_or_number);
+  const std::optional<BuiltIn> device = built_in_device(name.bytes());
+  Text full_name;
+  if (!device) {
+    full_name = trund::full_file_name(files_, name);
+    if (last_component_has_wildcard(full_name.bytes())) raise_failure(error::bad_file_name);
+  }
+  if (!Channels::valid(channel)) raise_failure(error::bad_file_name_or_number);
+  if ((*channels_)[channel]) raise_failure(error::file_already_open);
+
+  if (!device) {
+    open_through_dos(full_name, channel);
+    return;
+  }
+  switch (*device) {
+    case BuiltIn::output_only:
+      raise_failure(error::bad_file_mode);
+    case BuiltIn::pipe:
+      raise_failure(error::device_unavailable);
+    case BuiltIn::keyboard:
+    case BuiltIn::serial:
+      (*channels_)[channel] = Channel{*device == BuiltIn::keyboard ? ChannelKind::keyboard : ChannelKind::serial,
+                                      0, 0, ByteSource()};
+      return;
+  }
+}
+
+void FileInput::open_through_dos(const Text& full_name, std::int16_t channel) {
+  const std::string name(full_name.bytes());
+  const platform::Answer<platform::Handle> opened = files_.open(name, read_only_compatibility);
+  if (!succeeded(opened)) {
+    const auto* refused = std::get_if<platform::DosError>(&opened);
+    raise_failure(refused ? open_error_number(files_, process_, *refused)
+                          : handle_critical_error(files_, process_, std::get<platform::CriticalError>(opened)));
+  }
+  const platform::Handle handle = std::get<platform::Handle>(opened);
+
+  // From here on a failure closes the handle again: the channel stays closed.
+  const auto abandon = [&](ErrorNumber number) {
+    files_.close(handle);
+    raise_failure(number);
+  };
+  const platform::Answer<std::uint16_t> information = files_.device_information(handle);
+  if (!succeeded(information)) abandon(refusal_number(files_, process_, information, error::device_io_error));
+  const std::uint16_t word = std::get<std::uint16_t>(information);
+  const bool character_device = (word & platform::device_bits::character_device) != 0;
+  if (character_device) {
+    const auto raw = static_cast<std::uint16_t>((word | platform::device_bits::raw_mode) & 0x00FF);
+    const platform::Answer<platform::Done> switched = files_.set_device_information(handle, raw);
+    if (!succeeded(switched)) abandon(refusal_number(files_, process_, switched, error::device_io_error));
+  }
+  (*channels_)[channel] = Channel{ChannelKind::through_dos, handle, static_cast<std::uint16_t>(word & kept_device_bits),
+                                  ByteSource(files_, process_, handle, character_device)};
+}
+
+void FileInput::select_input_channel(std::int16_t channel) {
+  channels_->open_channel(channel);
+  channels_->selected = channel;
+}
+
+void FileInput::end_input() { channels_->selected.reset(); }
+
+Text FileInput::input_line() {
+  // The selection ends with the line, also when reading it fails.
+  struct ClearSelection {
+    Channels& channels;
+    ~ClearSelection() { channels.selected.reset(); }
+  } clear{*channels_};
+  return read_line(channels_->selected_channel().source);
+}
+
+Text FileInput::full_file_name(const Text& name) { return trund::full_file_name(files_, name); }
+
+}  // namespace trund

@@ -1,0 +1,145 @@
+#include "services/full_file_name.h"
+
+#include <optional>
+#include <string>
+
+#include "services/failure.h"
+
+namespace trund {
+
+namespace {
+
+constexpr std::string_view forbidden_bytes = "\"+,:;<=>[]|";
+constexpr std::size_t base_name_length = 8;
+constexpr std::size_t extension_length = 3;
+
+bool is_separator(char byte) { return byte == '\\' || byte == '/'; }
+
+char upper(char byte) { return byte >= 'a' && byte <= 'z' ? static_cast<char>(byte - 'a' + 'A') : byte; }
+
+void check_byte(char byte) {
+  if (static_cast<unsigned char>(byte) < 0x20 || forbidden_bytes.find(byte) != std::string_view::npos) {
+    raise_failure(error::bad_file_name);
+  }
+}
+
+// The full name as it is built; it never holds more than 128 characters.
+class FullName {
+ public:
+  explicit FullName(std::string prefix) : bytes_(std::move(prefix)) { check_length(); }
+
+  void add(char byte) {
+    bytes_.push_back(byte);
+    check_length();
+  }
+  void add(std::string_view bytes) {
+    for (const char byte : bytes) add(byte);
+  }
+  bool ends_in_separator() const { return is_separator(bytes_.back()); }
+
+  // "..": the component before it goes, with the separators after it.
+  void remove_last_component() {
+    std::size_t end = bytes_.size();
+    while (end > drive_length && is_separator(bytes_[end - 1])) --end;
+    if (end == drive_length) raise_failure(error::bad_file_name);  // ".." in the root directory
+    while (end > drive_length && !is_separator(bytes_[end - 1])) --end;
+    bytes_.resize(end);
+  }
+
+  const std::string& bytes() const { return bytes_; }
+
+ private:
+  static constexpr std::size_t drive_length = 2;  // "D:"
+
+  void check_length() const {
+    if (bytes_.size() > max_full_name_length) raise_failure(error::bad_file_name);
+  }
+
+  std::string bytes_;
+};
+
+// A component that begins with ".": "." or ".."; anything else raises 64.
+void add_dot_component(FullName& full, std::string_view component) {
+  if (component == ".") return;
+  if (component == "..") {
+    full.remove_last_component();
+    return;
+  }
+  raise_failure(error::bad_file_name);
+}
+
+// Any other component: a base name of at most eight bytes, then "." and
+// an extension of at most three; a ninth byte before any "." begins the
+// extension; a second "." raises 64.
+void add_name_component(FullName& full, std::string_view component) {
+  std::size_t base = 0;
+  std::optional<std::size_t> extension;
+  for (const char byte : component) {
+    if (byte == '.') {
+      if (extension) raise_failure(error::bad_file_name);
+      extension = 0;
+      full.add('.');
+      continue;
+    }
+    if (!extension && base == base_name_length) {
+      extension = 0;
+      full.add('.');
+    }
+    if (!extension) {
+      ++base;
+      full.add(upper(byte));
+    } else if (*extension < extension_length) {
+      ++*extension;
+      full.add(upper(byte));
+    }
+  }
+}
+
+}  // namespace
+
+Text full_file_name(platform::Files& files, const Text& name) {
+  std::string_view rest = name.bytes();
+  std::uint8_t drive = 0;
+  if (rest.size() >= 2 && rest[1] == ':') {
+    drive = static_cast<std::uint8_t>(upper(rest[0]));
+    rest.remove_prefix(2);
+  } else {
+    drive = files.current_drive();
+  }
+  FullName full(std::string{static_cast<char>(drive), ':'});
+  if (rest.empty() || !is_separator(rest.front())) {
+    const platform::Answer<std::string> directory = files.current_directory(drive);
+    if (!succeeded(directory)) raise_failure(error::device_unavailable);
+    full.add('\\');
+    full.add(std::get<std::string>(directory));
+    if (!full.ends_in_separator()) full.add('\\');
+  }
+  for (const char byte : rest) check_byte(byte);
+
+  while (!rest.empty()) {
+    if (is_separator(rest.front())) {
+      full.add(rest.front());
+      rest.remove_prefix(1);
+      continue;
+    }
+    const std::size_t end = rest.find_first_of("\\/");
+    const std::string_view component = rest.substr(0, end);
+    rest.remove_prefix(component.size());
+    if (component.front() == '.') {
+      add_dot_component(full, component);
+      // A "." or ".." takes the separator after it along.
+      if (!rest.empty()) rest.remove_prefix(1);
+    } else {
+      add_name_component(full, component);
+    }
+  }
+  return Text(full.bytes());
+}
+
+bool last_component_has_wildcard(std::string_view full_name) {
+  const std::size_t separator = full_name.find_last_of("\\/");
+  const std::string_view last = separator == std::string_view::npos ? full_name : full_name.substr(separator + 1);
+  return last.find_first_of("*?") != std::string_view::npos;
+}
+
+}  // namespace trund

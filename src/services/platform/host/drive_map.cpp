@@ -1,0 +1,109 @@
+#include "services/platform/host/drive_map.h"
+
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+#include <vector>
+
+namespace trund::host {
+
+namespace {
+
+std::uint8_t upper(std::uint8_t byte) {
+  return byte >= 'a' && byte <= 'z' ? static_cast<std::uint8_t>(byte - 'a' + 'A') : byte;
+}
+
+bool is_letter(char byte) { return (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z'); }
+
+// The directory with symbolic links and "." and ".." resolved when it
+// exists, so that it compares with the working directory the kernel
+// gives; else with repeated and trailing "/" removed.
+std::string canonical_directory(std::string_view dir) {
+  char resolved[PATH_MAX];
+  const std::string given(dir);
+  if (realpath(given.c_str(), resolved) != nullptr) return resolved;
+  std::string tidy;
+  for (const char byte : dir) {
+    if (byte == '/' && !tidy.empty() && tidy.back() == '/') continue;
+    tidy.push_back(byte);
+  }
+  if (tidy.size() > 1 && tidy.back() == '/') tidy.pop_back();
+  return tidy;
+}
+
+// The rest of path below dir, without its leading "/"; none when dir
+// does not hold path.
+std::optional<std::string_view> below(std::string_view dir, std::string_view path) {
+  if (!path.starts_with('/')) return std::nullopt;
+  if (dir == "/") return path.substr(1);
+  if (!path.starts_with(dir)) return std::nullopt;
+  const std::string_view rest = path.substr(dir.size());
+  if (rest.empty()) return rest;
+  if (rest.front() != '/') return std::nullopt;
+  return rest.substr(1);
+}
+
+std::string dos_directory(std::string_view host_rest) {
+  std::string dos;
+  for (const char byte : host_rest) {
+    dos.push_back(byte == '/' ? '\\' : static_cast<char>(upper(static_cast<std::uint8_t>(byte))));
+  }
+  while (!dos.empty() && dos.back() == '\\') dos.pop_back();
+  return dos;
+}
+
+}  // namespace
+
+DriveMap::DriveMap(std::optional<std::string_view> drives_variable, std::string_view working_directory) {
+  if (!drives_variable || drives_variable->empty()) {
+    directories_.emplace(std::uint8_t{'C'}, std::string(1, '/'));
+  } else {
+    std::string_view entries = *drives_variable;
+    while (!entries.empty()) {
+      const std::size_t end = entries.find(';');
+      const std::string_view entry = entries.substr(0, end);
+      entries = end == std::string_view::npos ? std::string_view() : entries.substr(end + 1);
+      if (entry.size() < 3 || !is_letter(entry[0]) || entry[1] != '=' || entry[2] != '/') continue;
+      directories_[upper(static_cast<std::uint8_t>(entry[0]))] = canonical_directory(entry.substr(2));
+    }
+  }
+  if (directories_.empty()) return;
+
+  std::size_t deepest = 0;
+  bool found = false;
+  for (const auto& [letter, dir] : directories_) {
+    const auto rest = below(dir, working_directory);
+    if (rest && (!found || dir.size() > deepest)) {
+      found = true;
+      deepest = dir.size();
+      current_drive_ = letter;
+      current_directory_ = dos_directory(*rest);
+    }
+  }
+  if (!found) current_drive_ = directories_.begin()->first;
+}
+
+DriveMap DriveMap::from_environment() {
+  const char* variable = std::getenv("TRUND_DRIVES");
+  std::vector<char> cwd(PATH_MAX);
+  const char* working = getcwd(cwd.data(), cwd.size());
+  // Without a working directory no mapped directory holds it.
+  return DriveMap(variable ? std::optional<std::string_view>(variable) : std::nullopt,
+                  working ? std::string_view(working) : std::string_view());
+}
+
+std::optional<std::string> DriveMap::directory(std::uint8_t letter) const {
+  const auto found = directories_.find(upper(letter));
+  if (found == directories_.end()) return std::nullopt;
+  return found->second;
+}
+
+std::optional<std::string> DriveMap::current_directory(std::uint8_t letter) const {
+  const std::uint8_t drive = upper(letter);
+  if (!directories_.contains(drive)) return std::nullopt;
+  if (drive == current_drive_) return current_directory_;
+  return std::string();
+}
+
+}  // namespace trund::host

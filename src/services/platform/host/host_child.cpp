@@ -1,0 +1,125 @@
+#include "services/platform/host/host_child.h"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <csignal>
+#include <climits>
+
+extern char** environ;
+
+namespace trund::host {
+
+namespace {
+
+constexpr std::uint16_t file_not_found = 2;
+constexpr std::uint16_t path_not_found = 3;
+constexpr std::uint16_t access_denied = 5;
+constexpr std::uint16_t not_enough_memory = 8;
+
+platform::DosError cannot_start(int host_error) {
+  switch (host_error) {
+    case ENOENT:
+      return {file_not_found};
+    case ENOTDIR:
+      return {path_not_found};
+    case ENOMEM:
+      return {not_enough_memory};
+    default:
+      return {access_denied};
+  }
+}
+
+std::uint8_t exit_status(int wait_status) {
+  if (WIFEXITED(wait_status)) return static_cast<std::uint8_t>(WEXITSTATUS(wait_status));
+  const int ended_by = 128 + WTERMSIG(wait_status);
+  return static_cast<std::uint8_t>(ended_by > UCHAR_MAX ? UCHAR_MAX : ended_by);
+}
+
+// The terminal's interrupt and quit keys stop the child, not the program
+// that waits for it, as the system's Ctrl-Break would under DOS.
+class KeyboardSignalsIgnored {
+ public:
+  KeyboardSignalsIgnored() {
+    struct sigaction ignore{};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGINT, &ignore, &interrupt_);
+    sigaction(SIGQUIT, &ignore, &quit_);
+  }
+  ~KeyboardSignalsIgnored() { restore(); }
+  KeyboardSignalsIgnored(const KeyboardSignalsIgnored&) = delete;
+  KeyboardSignalsIgnored& operator=(const KeyboardSignalsIgnored&) = delete;
+
+  // Also called in the child before exec: what was caught becomes the
+  // default there, what was ignored stays ignored.
+  void restore() const {
+    sigaction(SIGINT, &interrupt_, nullptr);
+    sigaction(SIGQUIT, &quit_, nullptr);
+  }
+
+ private:
+  struct sigaction interrupt_{};
+  struct sigaction quit_{};
+};
+
+// Between fork and exec only async-signal-safe calls are made.
+[[noreturn]] void become_child(const KeyboardSignalsIgnored& signals, int report, const char* path,
+                               char* const argv[]) {
+  signals.restore();
+  // Only the standard handles (and the report pipe, until the exec)
+  // reach the program.
+  close_range(STDERR_FILENO + 1, ~0U, CLOSE_RANGE_CLOEXEC);
+  execve(path, argv, environ);
+  const int failure = errno;
+  [[maybe_unused]] const ssize_t written = write(report, &failure, sizeof failure);
+  _exit(127);
+}
+
+}  // namespace
+
+platform::Answer<platform::ChildEnd> run_child(const std::string& host_path, const std::string& argument) {
+  if (argument.find('\0') != std::string::npos || host_path.find('\0') != std::string::npos) {
+    return platform::DosError{access_denied};
+  }
+  std::array<int, 2> report{};
+  if (pipe2(report.data(), O_CLOEXEC) != 0) return cannot_start(errno);
+
+  std::string path = host_path;
+  std::string only_argument = argument;
+  const std::array<char*, 3> argv{path.data(), only_argument.data(), nullptr};
+
+  const KeyboardSignalsIgnored signals;
+  const pid_t child = fork();
+  if (child == 0) become_child(signals, report[1], path.c_str(), argv.data());
+  const int fork_failure = errno;
+  close(report[1]);
+  if (child < 0) {
+    close(report[0]);
+    return cannot_start(fork_failure);
+  }
+
+  // The pipe closes on a successful exec with nothing written.
+  int exec_failure = 0;
+  ssize_t got = 0;
+  do {
+    got = read(report[0], &exec_failure, sizeof exec_failure);
+  } while (got < 0 && errno == EINTR);
+  close(report[0]);
+
+  int wait_status = 0;
+  pid_t waited = 0;
+  do {
+    waited = waitpid(child, &wait_status, 0);
+  } while (waited < 0 && errno == EINTR);
+  if (got == static_cast<ssize_t>(sizeof exec_failure)) return cannot_start(exec_failure);
+  // A child whose end could not be learnt counts as failed, so nothing
+  // that relies on its success follows.
+  if (waited < 0) return platform::ChildEnd{UCHAR_MAX};
+  return platform::ChildEnd{exit_status(wait_status)};
+}
+
+}  // namespace trund::host

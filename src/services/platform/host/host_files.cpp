@@ -1,0 +1,207 @@
+#include "services/platform/host/host_files.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <limits>
+
+#include "services/platform/host/host_paths.h"
+
+namespace trund::host {
+
+namespace {
+
+constexpr std::uint8_t access_code_mask = 0x07;
+
+// The terminal device behind a descriptor, as the kernel numbers it.
+std::optional<unsigned> terminal_device(int fd) {
+  unsigned device = 0;
+  if (!isatty(fd) || ioctl(fd, TIOCGDEV, &device) != 0) return std::nullopt;
+  return device;
+}
+
+std::optional<unsigned> controlling_terminal() {
+  const int fd = ::open("/dev/tty", O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  const std::optional<unsigned> device = terminal_device(fd);
+  ::close(fd);
+  return device;
+}
+
+bool is_character_device(const std::string& path) {
+  struct stat info {};
+  return stat(path.c_str(), &info) == 0 && S_ISCHR(info.st_mode);
+}
+
+// A read that waits like a DOS read, also on a descriptor that another
+// part of the process made non-blocking.
+ssize_t read_waiting(int fd, std::span<std::uint8_t> buffer) {
+  for (;;) {
+    const ssize_t count = ::read(fd, buffer.data(), buffer.size());
+    if (count >= 0) return count;
+    if (errno == EAGAIN || errno == EWOULDBLOCK) {
+      pollfd waiting{fd, POLLIN, 0};
+      poll(&waiting, 1, -1);
+    } else if (errno != EINTR) {
+      return -1;
+    }
+  }
+}
+
+}  // namespace
+
+HostFiles::HostFiles(DriveMap drives) : drives_(std::move(drives)), terminal_(controlling_terminal()) {}
+
+HostFiles::~HostFiles() {
+  for (const platform::Handle handle : opened_) ::close(handle);
+}
+
+template <typename T>
+platform::Answer<T> HostFiles::refuse(const Refusal& refusal) {
+  if (const auto* error = std::get_if<platform::DosError>(&refusal)) {
+    last_error_ = error->code;
+  } else {
+    last_error_ = static_cast<std::uint16_t>(critical_extended_error_base +
+                                             std::get<platform::CriticalError>(refusal).code);
+  }
+  return refused<T>(refusal);
+}
+
+template <typename T>
+platform::Answer<T> HostFiles::refuse_errno(int host_error, int fd) {
+  return refuse<T>(refusal_for(host_error, character_device(fd).value_or(false)));
+}
+
+std::optional<int> HostFiles::descriptor(platform::Handle handle) const {
+  if (handle == platform::standard_input || handle == platform::standard_output || opened_.contains(handle)) {
+    return handle;
+  }
+  return std::nullopt;
+}
+
+std::optional<bool> HostFiles::character_device(int fd) {
+  struct stat info {};
+  if (fstat(fd, &info) != 0) return std::nullopt;
+  return S_ISCHR(info.st_mode) || S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode);
+}
+
+std::uint8_t HostFiles::current_drive() { return drives_.current_drive(); }
+
+platform::Answer<std::string> HostFiles::current_directory(std::uint8_t drive_letter) {
+  std::optional<std::string> directory = drives_.current_directory(drive_letter);
+  if (!directory) return refuse<std::string>(platform::DosError{dos_code::invalid_drive});
+  return std::move(*directory);
+}
+
+platform::Answer<platform::Handle> HostFiles::open(const std::string& full_name, std::uint8_t request) {
+  if ((request & access_code_mask) != 0) {
+    return refuse<platform::Handle>(platform::DosError{dos_code::invalid_access_code});
+  }
+  const platform::Answer<HostLocation> located = locate(drives_, full_name);
+  if (!succeeded(located)) {
+    if (const auto* error = std::get_if<platform::DosError>(&located)) return refuse<platform::Handle>(*error);
+    return refuse<platform::Handle>(std::get<platform::CriticalError>(located));
+  }
+  const HostLocation& location = std::get<HostLocation>(located);
+  if (location.kind == HostLocation::Kind::missing) {
+    return refuse<platform::Handle>(platform::DosError{dos_code::file_not_found});
+  }
+  std::string path = location.path;
+  if (location.kind == HostLocation::Kind::device) {
+    if (!location.device->host_path) {
+      return refuse<platform::Handle>(platform::CriticalError{critical_code::not_ready, true});
+    }
+    path = std::string(*location.device->host_path);
+  }
+
+  // Not blocking while opening, so that a FIFO without a writer cannot
+  // hold the open; reads wait as usual afterwards.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    const int host_error = errno;
+    return refuse<platform::Handle>(refusal_for(host_error, is_character_device(path)));
+  }
+  struct stat info {};
+  const bool directory = fstat(fd, &info) == 0 && S_ISDIR(info.st_mode);
+  if (directory || fd > std::numeric_limits<platform::Handle>::max()) {
+    ::close(fd);
+    return refuse<platform::Handle>(
+        platform::DosError{directory ? dos_code::access_denied : dos_code::no_handle_left});
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  const auto handle = static_cast<platform::Handle>(fd);
+  opened_.insert(handle);
+  return handle;
+}
+
+platform::Answer<std::size_t> HostFiles::read(platform::Handle handle, std::span<std::uint8_t> buffer) {
+  const std::optional<int> fd = descriptor(handle);
+  if (!fd) return refuse<std::size_t>(platform::DosError{dos_code::invalid_handle});
+  const ssize_t count = read_waiting(*fd, buffer);
+  if (count < 0) return refuse_errno<std::size_t>(errno, *fd);
+  return static_cast<std::size_t>(count);
+}
+
+platform::Answer<std::size_t> HostFiles::write(platform::Handle handle, std::span<const std::uint8_t> bytes) {
+  const std::optional<int> fd = descriptor(handle);
+  if (!fd) return refuse<std::size_t>(platform::DosError{dos_code::invalid_handle});
+  std::size_t written = 0;
+  while (written < bytes.size()) {
+    const ssize_t count = ::write(*fd, bytes.data() + written, bytes.size() - written);
+    if (count < 0) {
+      if (errno == EINTR) continue;
+      return refuse_errno<std::size_t>(errno, *fd);
+    }
+    written += static_cast<std::size_t>(count);
+  }
+  return written;
+}
+
+platform::Answer<std::uint64_t> HostFiles::seek(platform::Handle handle, std::int64_t offset,
+                                                platform::SeekOrigin origin) {
+  const std::optional<int> fd = descriptor(handle);
+  if (!fd) return refuse<std::uint64_t>(platform::DosError{dos_code::invalid_handle});
+  const int whence = origin == platform::SeekOrigin::start     ? SEEK_SET
+                     : origin == platform::SeekOrigin::current ? SEEK_CUR
+                                                               : SEEK_END;
+  const off_t position = lseek(*fd, static_cast<off_t>(offset), whence);
+  if (position < 0) return refuse_errno<std::uint64_t>(errno, *fd);
+  return static_cast<std::uint64_t>(position);
+}
+
+platform::Answer<platform::Done> HostFiles::close(platform::Handle handle) {
+  if (!opened_.contains(handle)) return refuse<platform::Done>(platform::DosError{dos_code::invalid_handle});
+  const bool device = character_device(handle).value_or(false);
+  opened_.erase(handle);
+  // The descriptor is gone after close even when it reports EINTR.
+  if (::close(handle) != 0 && errno != EINTR) return refuse<platform::Done>(refusal_for(errno, device));
+  return platform::Done{};
+}
+
+platform::Answer<std::uint16_t> HostFiles::device_information(platform::Handle handle) {
+  const std::optional<int> fd = descriptor(handle);
+  const std::optional<bool> device = fd ? character_device(*fd) : std::nullopt;
+  if (!device) return refuse<std::uint16_t>(platform::DosError{dos_code::invalid_handle});
+  if (!*device) return std::uint16_t{0};
+  const std::optional<unsigned> terminal = terminal_device(*fd);
+  if (terminal && terminal == terminal_) {
+    return static_cast<std::uint16_t>(platform::device_bits::character_device |
+                                      platform::device_bits::console_input |
+                                      platform::device_bits::console_output);
+  }
+  return platform::device_bits::character_device;
+}
+
+platform::Answer<platform::Done> HostFiles::set_device_information(platform::Handle handle, std::uint16_t) {
+  const std::optional<int> fd = descriptor(handle);
+  const std::optional<bool> device = fd ? character_device(*fd) : std::nullopt;
+  if (!device) return refuse<platform::Done>(platform::DosError{dos_code::invalid_handle});
+  if (!*device) return refuse<platform::Done>(platform::DosError{dos_code::invalid_function});
+  return platform::Done{};
+}
+
+}  // namespace trund::host

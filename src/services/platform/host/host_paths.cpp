@@ -1,0 +1,141 @@
+#include "services/platform/host/host_paths.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <array>
+#include <cerrno>
+#include <memory>
+#include <vector>
+
+namespace trund::host {
+
+namespace {
+
+constexpr std::array<DosDevice, 12> dos_devices{{
+    {"NUL", "/dev/null"},
+    {"CON", "/dev/tty"},
+    {"AUX", std::nullopt},
+    {"PRN", std::nullopt},
+    {"COM1", std::nullopt},
+    {"COM2", std::nullopt},
+    {"COM3", std::nullopt},
+    {"COM4", std::nullopt},
+    {"LPT1", std::nullopt},
+    {"LPT2", std::nullopt},
+    {"LPT3", std::nullopt},
+    {"CLOCK$", std::nullopt},
+}};
+
+char fold(char byte) { return byte >= 'a' && byte <= 'z' ? static_cast<char>(byte - 'a' + 'A') : byte; }
+
+bool equal_ignoring_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (fold(a[i]) != fold(b[i])) return false;
+  }
+  return true;
+}
+
+bool is_separator(char byte) { return byte == '\\' || byte == '/'; }
+
+std::vector<std::string_view> components_of(std::string_view path) {
+  std::vector<std::string_view> components;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= path.size(); ++i) {
+    if (i == path.size() || is_separator(path[i])) {
+      if (i > start) components.push_back(path.substr(start, i - start));
+      start = i + 1;
+    }
+  }
+  return components;
+}
+
+std::string joined(const std::string& dir, std::string_view name) {
+  std::string path = dir;
+  if (path.empty() || path.back() != '/') path.push_back('/');
+  path.append(name);
+  return path;
+}
+
+// Why a directory could not be looked into: a path that is not there,
+// else what the host answered (access denied, no handle left, ...).
+Refusal lookup_refusal(int host_error) {
+  if (host_error == ENOENT) return platform::DosError{dos_code::path_not_found};
+  return refusal_for(host_error, false);
+}
+
+// The entry of dir that name matches: exact, else ignoring case. An empty
+// answer when there is none; a refusal when dir cannot be looked into.
+struct Match {
+  std::optional<std::string> path;
+  std::optional<Refusal> refusal;
+};
+
+Match match_entry(const std::string& dir, std::string_view name) {
+  const std::string exact = joined(dir, name);
+  struct stat info {};
+  if (lstat(exact.c_str(), &info) == 0) return {exact, std::nullopt};
+  if (errno != ENOENT) return {std::nullopt, lookup_refusal(errno)};
+
+  const std::unique_ptr<DIR, int (*)(DIR*)> listing(opendir(dir.c_str()), closedir);
+  if (!listing) return {std::nullopt, lookup_refusal(errno)};
+  std::optional<std::string> first;
+  while (const dirent* entry = readdir(listing.get())) {
+    const std::string_view candidate(entry->d_name);
+    if (equal_ignoring_case(candidate, name) && (!first || candidate < *first)) first = std::string(candidate);
+  }
+  if (!first) return {};
+  return {joined(dir, *first), std::nullopt};
+}
+
+bool is_directory(const std::string& path) {
+  struct stat info {};
+  return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+platform::DosError path_not_found() { return platform::DosError{dos_code::path_not_found}; }
+
+}  // namespace
+
+std::optional<DosDevice> dos_device(std::string_view last_component) {
+  const std::string_view base = last_component.substr(0, last_component.find('.'));
+  for (const DosDevice& device : dos_devices) {
+    if (equal_ignoring_case(device.name, base)) return device;
+  }
+  return std::nullopt;
+}
+
+platform::Answer<HostLocation> locate(const DriveMap& drives, std::string_view full_name) {
+  if (full_name.size() < 2 || full_name[1] != ':') return path_not_found();
+  const std::optional<std::string> drive_directory = drives.directory(static_cast<std::uint8_t>(full_name[0]));
+  if (!drive_directory || !is_directory(*drive_directory)) return path_not_found();
+
+  const std::vector<std::string_view> components = components_of(full_name.substr(2));
+  std::string path = *drive_directory;
+  for (std::size_t i = 0; i < components.size(); ++i) {
+    const std::string_view component = components[i];
+    if (component == "." || component == ".." || component.find('\0') != std::string_view::npos) {
+      return path_not_found();
+    }
+    const bool last = i + 1 == components.size();
+    if (last) {
+      if (const auto device = dos_device(component)) return HostLocation{HostLocation::Kind::device, "", device};
+    }
+    const Match match = match_entry(path, component);
+    if (match.refusal) return refused<HostLocation>(*match.refusal);
+    if (!match.path) {
+      if (!last) return path_not_found();
+      return HostLocation{HostLocation::Kind::missing, joined(path, component), std::nullopt};
+    }
+    path = *match.path;
+    if (!last && !is_directory(path)) return path_not_found();
+  }
+  return HostLocation{HostLocation::Kind::entry, path, std::nullopt};
+}
+
+std::optional<std::string> find_entry(const std::string& dir, std::string_view name) {
+  return match_entry(dir, name).path;
+}
+
+}  // namespace trund::host

@@ -1,0 +1,59 @@
+// Finding the host file that a full DOS name ("C:\LOGS\CALLS.LOG") names.
+//
+// The name is looked up component by component below its drive's
+// directory; "\" and "/" both separate, empty components are passed over.
+// Each component matches the directory entry of exactly that name, else
+// the entries that equal it when ASCII case is ignored (of several, the
+// first in byte order). A last component whose base name (before any ".")
+// is a DOS device name names that device, in any directory that exists and
+// with any extension.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "services/platform/host/drive_map.h"
+#include "services/platform/host/host_errors.h"
+#include "services/platform/platform.h"
+
+namespace trund::host {
+
+// The DOS devices a file name can reach, and the host device that stands
+// in for each: NUL is /dev/null, CON the controlling terminal. AUX, PRN,
+// COM1 to COM4, LPT1 to LPT3 and CLOCK$ have no host device.
+struct DosDevice {
+  std::string_view name;
+  std::optional<std::string_view> host_path;
+};
+
+// The device a last component names, if any (the component as it stands
+// in a full name, in upper case).
+std::optional<DosDevice> dos_device(std::string_view last_component);
+
+struct HostLocation {
+  enum class Kind {
+    entry,    // an existing directory entry: path is its host path
+    missing,  // the directories exist, the last component does not: path
+              // is where it would be, that component spelled as written
+    device,   // a DOS device name
+  };
+  Kind kind;
+  std::string path;
+  std::optional<DosDevice> device;  // for Kind::device
+};
+
+// Where full_name leads. Refused with DOS error 3 (path not found) for an
+// unmapped drive, a drive directory that is missing, a missing or
+// non-directory path component, a "." or ".." component or one holding a
+// NUL byte; otherwise with what the host answered while looking (5 when a
+// directory on the way may not be searched or read, 4 when no descriptor
+// is left, the critical error "not ready" when the medium is missing).
+platform::Answer<HostLocation> locate(const DriveMap& drives, std::string_view full_name);
+
+// The host path of the entry of directory dir that the one component name
+// matches by the same rule (exact, else ignoring ASCII case, the first in
+// byte order); none when there is none or dir cannot be looked into.
+std::optional<std::string> find_entry(const std::string& dir, std::string_view name);
+
+}  // namespace trund::host

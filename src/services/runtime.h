@@ -1,0 +1,58 @@
+// The runtime: start-up before the main sequence, the fatal report of a
+// failure that no handler takes, and the end of the program.
+#pragma once
+
+#include <functional>
+
+#include "services/command_runner.h"
+#include "services/console.h"
+#include "services/failure_state.h"
+#include "services/file_input.h"
+#include "services/interrupt_vectors.h"
+#include "services/platform/platform.h"
+#include "services/services.h"
+#include "services/system_settings.h"
+
+namespace trund {
+
+using MainSequence = std::function<void(Services&)>;
+
+class Runtime {
+ public:
+  explicit Runtime(platform::Machine& machine);
+
+  // Starts the program, runs the main sequence once and ends the program;
+  // never returns.
+  [[noreturn]] void run(const MainSequence& main_sequence);
+
+  // The bytes of the frame that the main sequence and each handler need
+  // on the stack.
+  static constexpr std::uint32_t frame_bytes = 512;
+
+ private:
+  void start_up();
+  void start_floating_point();
+  void grow_memory();
+  void check_stack();
+  [[noreturn]] void end_program();
+  [[noreturn]] void fatal_report(const Failure& failure);
+  void write_report(const Failure& failure);
+  [[noreturn]] void terminate();
+  void return_prompt();
+  void write(std::string_view bytes);
+  void write_line_end();
+
+  platform::Machine& machine_;
+  FailureState failures_;
+  SystemSettings settings_;
+  FileInput files_;
+  Console console_;
+  CommandRunner commands_;
+  Services services_;
+  // What start-up has changed, so the end puts back that and only that.
+  bool console_started_ = false;
+  bool ctrl_break_noted_ = false;
+  bool vectors_taken_ = false;
+};
+
+}  // namespace trund

@@ -1,0 +1,97 @@
+// Start-up, before the first statement of the main sequence.
+#include <string_view>
+
+#include "services/ctrl_break.h"
+#include "services/runtime.h"
+#include "services/text.h"
+
+namespace trund {
+
+namespace {
+
+constexpr Place start_up_place{0x0000, 0x0010};
+constexpr std::uint16_t largest_request = 0xFFFF;
+constexpr std::uint8_t exit_floating_point_not_loaded = 255;
+
+}  // namespace
+
+void Runtime::start_up() {
+  ProgramStep step(start_up_place);
+  platform::Process& process = machine_.process;
+
+  const platform::DosVersion version = process.version();
+  if (version.major < 2) process.terminate_without_status();
+
+  // The data segment and the stack stay; the rest of the block goes back.
+  // A block too small for them is reported below, once the vectors are set.
+  const bool block_holds_data = process.memory_block_paragraphs() >= process.data_and_stack_paragraphs();
+  if (block_holds_data) process.resize_memory(process.data_and_stack_paragraphs());
+
+  start_floating_point();
+
+  if (version.major == 2 && version.minor < 10) raise_failure(error::requires_dos_2_10);
+
+  vectors::take_over(process, settings_);
+  vectors_taken_ = true;
+
+  if (!block_holds_data) raise_failure(error::start_up_out_of_memory);
+  grow_memory();
+
+  console_.console_start();
+  console_started_ = true;
+
+  ctrl_break::take_over(process, settings_);
+  ctrl_break_noted_ = true;
+
+  // The store for text values is what the block holds beyond the data
+  // segment and the stack.
+  const std::uint32_t spare =
+      process.memory_block_paragraphs() > process.data_and_stack_paragraphs()
+          ? std::uint32_t{process.memory_block_paragraphs()} - process.data_and_stack_paragraphs()
+          : 0;
+  if (spare == 0) raise_failure(error::out_of_memory);
+  TextSpace::set_capacity(spare * 16);
+
+  check_stack();
+}
+
+void Runtime::start_floating_point() {
+  platform::Process& process = machine_.process;
+  bool software_only = false;
+  for (const std::string& entry : process.environment()) {
+    if (!std::string_view(entry).starts_with("NO87=")) continue;
+    software_only = true;
+    std::string_view value = std::string_view(entry).substr(5);
+    value.remove_prefix(std::min(value.find_first_not_of(' '), value.size()));
+    if (!value.empty()) {
+      write(value);
+      write_line_end();
+    }
+    break;
+  }
+  if (!software_only && process.coprocessor_reported() && !process.coprocessor_presence_test()) {
+    write_line_end();
+    write("run-time error ");
+    write("R6002");
+    write_line_end();
+    write("- floating point not loaded");
+    write_line_end();
+    process.exit(exit_floating_point_not_loaded);
+  }
+}
+
+void Runtime::grow_memory() {
+  platform::Process& process = machine_.process;
+  const platform::ResizeAnswer first = process.resize_memory(largest_request);
+  if (first.error_code == 0 || first.error_code == 7) raise_failure(error::dos_memory_arena_error);
+  if (first.error_code != 8) raise_failure(error::far_heap_corrupt);
+  const platform::ResizeAnswer second = process.resize_memory(first.largest_paragraphs);
+  if (second.error_code == 7 || second.error_code == 8) raise_failure(error::dos_memory_arena_error);
+  if (second.error_code != 0) raise_failure(error::far_heap_corrupt);
+}
+
+void Runtime::check_stack() {
+  if (machine_.process.free_stack_bytes() < frame_bytes) raise_failure(error::out_of_stack_space);
+}
+
+}  // namespace trund

@@ -1,0 +1,170 @@
+"""The check outcomes of the built program with standard output redirected
+to a file: the report, the configuration failure and the target failure,
+on real files below a drive map."""
+
+import os
+import random
+import unittest
+
+import harness
+from harness import Workspace, run_trund
+
+CONFIG_FAILURE = (b"\r\nError, invalid configuration file or file not found!\r\n"
+                  b"\r\nPress any key to continue... ")
+
+
+def target_failure(name):
+    return b"\r\nError, " + name + b" not found!\r\n\r\nPress any key to continue... "
+
+
+def report(size, limit):
+    return b"\r\nCheck  " + size + b"  against  " + limit + b" \r\n"
+
+
+class CheckOutcomes(unittest.TestCase):
+    def setUp(self):
+        self.ws = Workspace()
+        self.c = self.ws.dir("c")
+        self.d = self.ws.dir("d")
+        self.work = self.ws.dir("c/work")
+        self.drives = f"C={self.c};D={self.d}"
+
+    def tearDown(self):
+        self.ws.close()
+
+    def config(self, *lines, raw=None):
+        data = raw if raw is not None else b"".join(l + b"\r\n" for l in lines)
+        self.ws.write("c/work/trund.cfg", data)
+
+    def run_here(self, stdin=b"", env_extra=None):
+        return run_trund(self.work, drives=self.drives, stdin=stdin, env_extra=env_extra)
+
+    def test_report_outcome_bytes(self):
+        self.ws.write("c/LOGS/CALLS.LOG", b"x" * 1234)
+        self.config(b"5000", b"C:\\LOGS\\CALLS.LOG", b"D:\\ARC")
+        self.assertEqual(self.run_here(), (0, report(b"1234", b"5000")))
+
+    def test_size_equal_to_the_limit_reports(self):
+        self.ws.write("c/LOGS/CALLS.LOG", b"x" * 5000)
+        self.config(b"5000", b"C:\\LOGS\\CALLS.LOG", b"D:\\ARC")
+        self.assertEqual(self.run_here(), (0, report(b"5000", b"5000")))
+
+    def test_empty_file_against_zero(self):
+        self.ws.write("c/LOGS/EMPTY.LOG", b"")
+        self.config(b"0", b"C:\\LOGS\\EMPTY.LOG", b"D:\\ARC")
+        self.assertEqual(self.run_here(), (0, report(b"0", b"0")))
+
+    def test_configuration_missing(self):
+        self.assertEqual(self.run_here(), (0, CONFIG_FAILURE))
+
+    def test_key_wait_ends_with_a_key_from_redirected_input(self):
+        self.assertEqual(self.run_here(stdin=b"q"), (0, CONFIG_FAILURE))
+
+    def test_configuration_failures(self):
+        cases = {
+            "empty": b"",
+            "ctrl-z first": b"\x1a5000\r\nC:\\X\r\nD:\\\r\n",
+            "blanks only": b"     ",
+            "two lines": b"5000\r\nC:\\X\r\n",
+            "one line": b"5000\r\n",
+            "beyond single": b"1E39\r\nC:\\X\r\nD:\\\r\n",
+            "bad suffix": b"1.5%\r\nC:\\X\r\nD:\\\r\n",
+            "line feeds only": b"5000\nC:\\X\nD:\\\n",
+            "item too long": b"5000\r\n" + b"A" * 32767 + b"\r\nD:\\\r\n",
+            "ctrl-z in line 2": b"5000\r\nC:\\X\x1aY\r\nD:\\\r\n",
+        }
+        for name, data in cases.items():
+            with self.subTest(name):
+                self.config(raw=data)
+                self.assertEqual(self.run_here(), (0, CONFIG_FAILURE))
+
+    def test_target_failures_show_the_name_as_written(self):
+        self.ws.dir("c/LOGS/ADIR")
+        for name in [b"C:\\LOGS\\NOPE.LOG", b"C:\\NODIR\\X.LOG", b"C:\\LOGS\\ADIR", b"",
+                     b" C:\\LOGS\\a.b.c ", b"Q:\\X.LOG"]:
+            with self.subTest(name):
+                self.config(b"5000", name, b"D:\\ARC")
+                self.assertEqual(self.run_here(), (0, target_failure(name)))
+
+    def test_names_reach_files_on_other_drives_in_any_case(self):
+        self.ws.write("d/Logs/Calls.Log", b"y" * 77)
+        self.ws.write("c/work/here.txt", b"z" * 9)
+        for name, size in [(b"d:\\logs\\calls.log", b"77"), (b"D:/LOGS/CALLS.LOG", b"77"),
+                           (b"here.txt", b"9"), (b"..\\WORK\\HERE.TXT", b"9"),
+                           (b"C:HERE.TXT", b"9")]:
+            with self.subTest(name):
+                self.config(b"100", name, b"D:\\ARC")
+                self.assertEqual(self.run_here(), (0, report(size, b"100")))
+
+    def test_device_names_measure_one_byte(self):
+        self.ws.dir("c/LOGS")
+        self.drives += ";E=/"
+        for name in [b"NUL", b"C:\\LOGS\\nul.txt", b"E:\\dev\\null"]:
+            with self.subTest(name):
+                self.config(b"10", name, b"D:\\ARC")
+                self.assertEqual(self.run_here(), (0, report(b"1", b"10")))
+
+    def test_sizes_around_two_to_the_24th(self):
+        big = self.ws.path("c/BIG.LOG")
+        with open(big, "wb") as f:
+            f.truncate(16_777_217)
+        self.config(b"16777216", b"C:\\BIG.LOG", b"D:\\ARC")
+        self.assertEqual(self.run_here(), (0, report(b"1.677722E+07", b"1.677722E+07")))
+
+    def test_line_one_variants(self):
+        self.ws.write("c/F.LOG", b"x" * 10)
+        cases = [
+            (b"5E5\r\nC:\\F.LOG\r\nD:\\ARC\r\n", b"500000"),
+            (b"&H7A120\r\nC:\\F.LOG\r\nD:\\ARC\r\n", b"500000"),
+            (b"500000   \r\nC:\\F.LOG\r\nD:\\ARC\r\n", b"500000"),
+            (b"500000,C:\\F.LOG\r\nD:\\ARC\r\n", b"500000"),
+            (b"500000 C:\\F.LOG\r\nD:\\ARC\r\n", b"500000"),
+        ]
+        for data, limit in cases:
+            with self.subTest(data):
+                self.config(raw=data)
+                self.assertEqual(self.run_here(), (0, report(b"10", limit)))
+
+    def test_over_the_limit_with_no_interpreter_fails_after_the_echo(self):
+        self.ws.write("c/F.LOG", b"x" * 10)
+        self.config(raw=b"1,C:\\F.LOG\r\nD:\\ARC")
+        status, out = self.run_here(env_extra={"COMSPEC": "C:\\NO\\COMMAND"})
+        self.assertEqual(status, 0)
+        self.assertRegex(out, rb"^\r\npkzip -a D:\\ARC\\[0-9]{6} C:\\F.LOG\r\n")
+        self.assertTrue(out.endswith(target_failure(b"C:\\F.LOG")), out)
+        self.assertEqual(self.ws.path("c/F.LOG").read_bytes(), b"x" * 10)
+
+    def test_malformed_configurations_never_crash_or_write(self):
+        rng = random.Random(1234)
+        self.ws.write("c/F.LOG", b"x" * 10)
+        alphabet = b"0123456789 ,.\r\n\x1a\x00&HhOoEeDd+-!#%C:\\F.LOG\xff\x80\t"
+        for round_ in range(40):
+            length = rng.choice([0, 1, 5, 40, 300, 5000, 70000])
+            if round_ % 3 == 0:
+                data = bytes(rng.randrange(256) for _ in range(length))
+            else:
+                data = bytes(rng.choice(alphabet) for _ in range(length))
+            self.config(raw=data)
+            before = snapshot(self.ws.root)
+            # No interpreter: an archive outcome can write nothing either.
+            status, out = self.run_here(env_extra={"COMSPEC": "C:\\NO\\COMMAND"})
+            with self.subTest(round_):
+                self.assertEqual(status, 0)
+                self.assertEqual(snapshot(self.ws.root), before)
+                self.assertTrue(out == CONFIG_FAILURE or out.startswith(b"\r\nError, ")
+                                or out.startswith(b"\r\nCheck ") or out.startswith(b"\r\npkzip -a "),
+                                out[:200])
+
+
+def snapshot(root):
+    state = {}
+    for dirpath, _, files in os.walk(root):
+        for f in files:
+            p = os.path.join(dirpath, f)
+            st = os.stat(p)
+            state[p] = (st.st_size, st.st_mtime_ns)
+    return state
+
+
+if __name__ == "__main__":
+    harness.main()

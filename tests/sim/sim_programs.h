@@ -1,0 +1,66 @@
+// The simulated PC's program execution: records every command asked for
+// with a picture of the machine as the child found it, answers as scripted,
+// and lets a test say what the child does to the machine while it runs.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "services/platform/platform.h"
+#include "sim/sim_process.h"
+
+namespace trund::sim {
+
+// What the child found when it was started.
+struct MachineSnapshot {
+  std::array<std::uint32_t, 256> vectors;
+  bool ctrl_break;
+  std::uint16_t block_paragraphs;
+  std::uint16_t free_paragraphs;
+};
+
+struct StartedCommand {
+  platform::ExecRequest request;
+  MachineSnapshot machine;
+
+  // The tail's text: "/C " and the command, without length byte and CR.
+  std::string tail_text() const;
+};
+
+struct ScriptedRun {
+  platform::Answer<platform::ChildEnd> answer = platform::ChildEnd{0};
+  // What the child does to the machine before it ends (run only when the
+  // answer is a ChildEnd).
+  std::function<void()> child;
+};
+
+struct ParseCall {
+  std::string text;
+  std::uint8_t mode;
+};
+
+class SimPrograms final : public platform::Programs {
+ public:
+  explicit SimPrograms(SimProcess& process) : process_(process) {}
+
+  std::deque<ScriptedRun> script;  // one per run; then exit status 0
+  std::vector<StartedCommand> requested;  // every exec asked for, started or not
+  std::vector<ParseCall> parse_calls;
+
+  // A plain function 29h: the next word (blanks and tabs separate), upper
+  // case, its first 11 bytes in the name field; no drive, no extension.
+  platform::ParsedFileName parse_file_name(std::string_view text, std::uint8_t mode) override;
+  platform::Answer<platform::ChildEnd> execute(const platform::ExecRequest& request) override;
+
+ private:
+  SimProcess& process_;
+};
+
+// The name field of a block, bytes 1 to 11, with its trailing blanks.
+std::string block_name(const platform::FileControlBlock& block);
+
+}  // namespace trund::sim

@@ -1,0 +1,143 @@
+#include "services/platform/host/host_child.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "host_tree.h"
+
+namespace trund::host {
+namespace {
+
+namespace fs = std::filesystem;
+
+class HostChildTest : public ::testing::Test {
+ protected:
+  // A small test child: a shell script (trund itself never runs a shell);
+  // $out is the test's directory.
+  std::string script(const std::string& name, const std::string& body, fs::perms mode = fs::perms::owner_all) {
+    const std::string path = tree.file(name, "#!/bin/sh\nout='" + tree.root() + "'\n" + body + "\n");
+    fs::permissions(path, mode);
+    return path;
+  }
+
+  std::string read(const std::string& name) const {
+    std::ifstream in(tree.path(name), std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+  }
+
+  testing::HostTree tree;
+  const fs::path dir{tree.root()};
+};
+
+platform::Answer<platform::ChildEnd> status(std::uint8_t code) { return platform::ChildEnd{code}; }
+
+bool same(const platform::Answer<platform::ChildEnd>& a, const platform::Answer<platform::ChildEnd>& b) {
+  if (a.index() != b.index()) return false;
+  if (const auto* end = std::get_if<platform::ChildEnd>(&a)) return end->exit_status == std::get<0>(b).exit_status;
+  if (const auto* error = std::get_if<platform::DosError>(&a)) return error->code == std::get<1>(b).code;
+  return false;
+}
+
+std::string describe(const platform::Answer<platform::ChildEnd>& answer) {
+  if (const auto* end = std::get_if<platform::ChildEnd>(&answer)) return "exit " + std::to_string(end->exit_status);
+  if (const auto* error = std::get_if<platform::DosError>(&answer)) return "DOS error " + std::to_string(error->code);
+  return "critical error";
+}
+
+TEST_F(HostChildTest, ExitStatusComesBack) {
+  EXPECT_TRUE(same(run_child(script("zero", "exit 0"), "/C x"), status(0)));
+  EXPECT_TRUE(same(run_child(script("seven", "exit 7"), "/C x"), status(7)));
+  EXPECT_TRUE(same(run_child(script("killed", "kill -TERM $$"), "/C x"), status(128 + SIGTERM)));
+}
+
+TEST_F(HostChildTest, ProgramsThatCannotBeStartedGiveTheirDosError) {
+  const std::string plain_file = script("plain", "exit 0");
+  // No "#!" line: it must not be handed to a shell.
+  const fs::path no_interpreter = dir / "no-interpreter";
+  std::ofstream(no_interpreter) << "touch " << (dir / "ran").string() << "\n";
+  fs::permissions(no_interpreter, fs::perms::owner_all);
+  struct Case {
+    std::string path;
+    std::uint16_t code;
+  };
+  const Case cases[] = {
+      {(dir / "missing").string(), 2},
+      {(dir / "missing-dir" / "child").string(), 2},
+      {plain_file + "/child", 3},
+      {dir.string(), 5},
+      {script("not-executable", "exit 0", fs::perms::owner_read | fs::perms::owner_write), 5},
+      {no_interpreter.string(), 5},
+  };
+  for (const Case& c : cases) {
+    const auto answer = run_child(c.path, "/C x");
+    EXPECT_TRUE(same(answer, platform::DosError{c.code})) << c.path << ": " << describe(answer);
+  }
+  EXPECT_FALSE(fs::exists(dir / "ran"));
+}
+
+TEST_F(HostChildTest, TheOneArgumentArrivesByteForByte) {
+  const std::string child = script("echo-args", "printf '%s' \"$#\" > \"$out/count\"; printf '%s' \"$1\" > \"$out/argument\"");
+  const std::string arguments[] = {
+      "/C pkzip -a D:\\ARC\\060905 C:\\LOGS\\CALLS.LOG",
+      "/C a  b\tc $(touch injected) `touch injected`; touch injected & echo >x | y 'q' \"w\" *",
+      std::string("/C \x80\xFF\xE9 \x01\x1F") + "~",
+      "/C ",
+  };
+  for (const std::string& argument : arguments) {
+    ASSERT_TRUE(same(run_child(child, argument), status(0)));
+    EXPECT_EQ(read("count"), "1");
+    EXPECT_EQ(read("argument"), argument);
+  }
+  EXPECT_FALSE(fs::exists(dir / "injected"));
+  EXPECT_FALSE(fs::exists(fs::current_path() / "injected"));
+}
+
+TEST_F(HostChildTest, AnArgumentWithANulByteIsNotCutShort) {
+  const std::string child = script("marks", "touch " + (dir / "ran").string());
+  EXPECT_TRUE(same(run_child(child, std::string("/C del A.LOG\0B.LOG", 18)), platform::DosError{5}));
+  EXPECT_FALSE(fs::exists(dir / "ran"));
+}
+
+TEST_F(HostChildTest, EnvironmentWorkingDirectoryAndOnlyTheStandardHandles) {
+  const fs::path saved = fs::current_path();
+  fs::current_path(dir);
+  ASSERT_EQ(setenv("TRUND_CHILD_TEST", "value with blanks", 1), 0);
+  const int stray = open("/dev/null", O_RDONLY);  // no close-on-exec
+  ASSERT_GE(stray, 0);
+  const std::string child = script(
+      "look", "pwd > cwd; printf '%s' \"$TRUND_CHILD_TEST\" > env; [ -e /proc/self/fd/" + std::to_string(stray) +
+                  " ] && touch stray; exit 0");
+  const auto answer = run_child(child, "/C x");
+  close(stray);
+  unsetenv("TRUND_CHILD_TEST");
+  fs::current_path(saved);
+  ASSERT_TRUE(same(answer, status(0))) << describe(answer);
+  EXPECT_EQ(fs::path(read("cwd").substr(0, read("cwd").size() - 1)), fs::canonical(dir));
+  EXPECT_EQ(read("env"), "value with blanks");
+  EXPECT_FALSE(fs::exists(dir / "stray"));
+}
+
+TEST_F(HostChildTest, KeyboardSignalsReachTheChildAloneWhileItRuns) {
+  struct sigaction before{};
+  sigaction(SIGINT, nullptr, &before);
+  // The child interrupts its parent (this test) and then ends normally.
+  const std::string child = script("interrupt", "kill -INT $PPID; kill -QUIT $PPID; sleep 0.1; exit 3");
+  EXPECT_TRUE(same(run_child(child, "/C x"), status(3)));
+  struct sigaction after{};
+  sigaction(SIGINT, nullptr, &after);
+  EXPECT_EQ(after.sa_handler, before.sa_handler);
+}
+
+}  // namespace
+}  // namespace trund::host

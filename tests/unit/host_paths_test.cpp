@@ -1,0 +1,110 @@
+#include "services/platform/host/host_paths.h"
+
+#include <gtest/gtest.h>
+
+#include "host_tree.h"
+
+namespace trund::host {
+namespace {
+
+using Kind = HostLocation::Kind;
+
+class HostPaths : public ::testing::Test {
+ protected:
+  HostPaths() : drives(("D=" + tree.root() + ";E=" + tree.path("absent")), tree.root()) {
+    tree.file("Logs/Calls.log", "x");
+    tree.file("Logs/sub dir/a.txt", "a");
+    tree.file("twins/calls.log", "lower");
+    tree.file("twins/Calls.LOG", "mixed");
+    tree.file("exact/ABC", "upper");
+    tree.file("exact/abc", "lower");
+  }
+
+  testing::HostTree tree;
+  DriveMap drives;
+};
+
+TEST_F(HostPaths, NamesFindTheirHostEntries) {
+  struct Case {
+    std::string_view full_name;
+    Kind kind;
+    std::string_view relative;
+  };
+  const Case cases[] = {
+      {"D:\\LOGS\\CALLS.LOG", Kind::entry, "Logs/Calls.log"},
+      {"d:/logs/calls.log", Kind::entry, "Logs/Calls.log"},
+      {"D:\\LOGS\\\\CALLS.LOG", Kind::entry, "Logs/Calls.log"},
+      {"D:\\LOGS\\SUB DIR\\A.TXT", Kind::entry, "Logs/sub dir/a.txt"},
+      {"D:\\TWINS\\CALLS.LOG", Kind::entry, "twins/Calls.LOG"},  // first in byte order
+      {"D:\\EXACT\\abc", Kind::entry, "exact/abc"},              // exact match first
+      {"D:\\EXACT\\Abc", Kind::entry, "exact/ABC"},
+      {"D:\\", Kind::entry, ""},
+      {"D:\\LOGS\\", Kind::entry, "Logs"},
+      {"D:\\LOGS\\061407.ZIP", Kind::missing, "Logs/061407.ZIP"},
+      {"D:\\NEW", Kind::missing, "NEW"},
+  };
+  for (const Case& c : cases) {
+    const auto answer = locate(drives, c.full_name);
+    ASSERT_TRUE(succeeded(answer)) << c.full_name;
+    const HostLocation& location = std::get<HostLocation>(answer);
+    EXPECT_EQ(location.kind, c.kind) << c.full_name;
+    EXPECT_EQ(location.path, c.relative.empty() ? tree.root() : tree.path(c.relative)) << c.full_name;
+  }
+}
+
+TEST_F(HostPaths, MissingOrNonDirectoryPathComponentsAreAPathNotFound) {
+  for (const std::string_view full_name :
+       {"D:\\NOPE\\CALLS.LOG", "D:\\LOGS\\CALLS.LOG\\X", "D:\\NOPE\\NUL", "D:\\NUL\\X", "Z:\\CALLS.LOG", "E:\\X", "D:\\..\\ETC",
+        "D:\\LOGS\\.", "", "D", "DX\\A"}) {
+    const auto answer = locate(drives, full_name);
+    ASSERT_TRUE(std::holds_alternative<platform::DosError>(answer)) << full_name;
+    EXPECT_EQ(std::get<platform::DosError>(answer).code, 3) << full_name;
+  }
+  const std::string with_nul("D:\\LOGS\\A\0B", 11);
+  const auto answer = locate(drives, with_nul);
+  ASSERT_TRUE(std::holds_alternative<platform::DosError>(answer));
+  EXPECT_EQ(std::get<platform::DosError>(answer).code, 3);
+}
+
+TEST_F(HostPaths, DeviceNamesAreReachedInAnyExistingDirectoryWithAnyExtension) {
+  struct Case {
+    std::string_view full_name;
+    std::string_view device;
+  };
+  for (const Case& c : {Case{"D:\\NUL", "NUL"}, Case{"D:\\LOGS\\NUL.TXT", "NUL"}, Case{"D:\\LOGS\\con", "CON"},
+                        Case{"D:\\CLOCK$", "CLOCK$"}, Case{"D:\\LPT3.X", "LPT3"}, Case{"D:\\COM4", "COM4"}}) {
+    const auto answer = locate(drives, c.full_name);
+    ASSERT_TRUE(succeeded(answer)) << c.full_name;
+    const HostLocation& location = std::get<HostLocation>(answer);
+    EXPECT_EQ(location.kind, Kind::device) << c.full_name;
+    ASSERT_TRUE(location.device.has_value());
+    EXPECT_EQ(location.device->name, c.device);
+  }
+  EXPECT_EQ(std::get<HostLocation>(locate(drives, "D:\\NULL")).kind, Kind::missing);
+}
+
+TEST(DosDevices, NulAndConHaveHostDevicesTheOthersNone) {
+  EXPECT_EQ(dos_device("NUL")->host_path, "/dev/null");
+  EXPECT_EQ(dos_device("CON.LOG")->host_path, "/dev/tty");
+  for (const std::string_view name : {"AUX", "PRN", "COM1", "COM3", "LPT1", "LPT2", "CLOCK$"}) {
+    ASSERT_TRUE(dos_device(name).has_value()) << name;
+    EXPECT_EQ(dos_device(name)->host_path, std::nullopt) << name;
+  }
+  for (const std::string_view name : {"CONS", "NULL", "COM5", "LPT4", "CLOCK", "KYBD", "X.NUL"}) {
+    EXPECT_FALSE(dos_device(name).has_value()) << name;
+  }
+}
+
+TEST_F(HostPaths, ADirectoryThatMayNotBeSearchedIsAccessDenied) {
+  tree.file("locked/inner.txt", "x");
+  std::filesystem::permissions(tree.root(), std::filesystem::perms::owner_all | std::filesystem::perms::others_exec);
+  std::filesystem::permissions(tree.path("locked"), std::filesystem::perms::none);
+  EXPECT_TRUE(testing::holds_unprivileged([&] {
+    const auto answer = locate(drives, "D:\\LOCKED\\INNER.TXT");
+    const auto* error = std::get_if<platform::DosError>(&answer);
+    return error && error->code == 5;
+  }));
+}
+
+}  // namespace
+}  // namespace trund::host

@@ -1,0 +1,80 @@
+// command: the stand-in command interpreter. "command "/C COMMAND"" runs
+// one command: the built-in del or erase, or a program found by its name.
+// No pipes, redirection, variables or batch files; no shell is involved.
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+#include "command/command_tail.h"
+#include "command/delete_file.h"
+#include "command/program_search.h"
+#include "command/run_program.h"
+#include "common/dos_name.h"
+
+namespace {
+
+using namespace trund;
+using namespace trund::interpreter;
+
+constexpr int failed = 1;
+
+void tell(const std::string& message) { std::fprintf(stderr, "%s\n", message.c_str()); }
+
+std::string working_directory() {
+  char buffer[PATH_MAX];
+  return ::getcwd(buffer, sizeof buffer) != nullptr ? buffer : ".";
+}
+
+std::string own_directory() {
+  char buffer[PATH_MAX];
+  const ssize_t length = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+  if (length <= 0) return ".";
+  const std::string path(buffer, static_cast<std::size_t>(length));
+  return path.substr(0, path.rfind('/'));
+}
+
+// A name with a drive or a directory is a DOS name and is not searched for.
+std::optional<std::string> program_path(const std::string& name) {
+  if (name.find_first_of("\\/:") != std::string::npos) {
+    const auto resolved = stand_in::resolve_dos_name(name);
+    const auto* found = std::get_if<stand_in::ResolvedName>(&resolved);
+    if (found == nullptr || found->location.kind != host::HostLocation::Kind::entry ||
+        !is_runnable(found->location.path)) {
+      return std::nullopt;
+    }
+    return found->location.path;
+  }
+  const char* path_variable = std::getenv("PATH");
+  return find_program(name, search_directories(working_directory(),
+                                               path_variable ? std::optional<std::string_view>(path_variable)
+                                                             : std::nullopt,
+                                               own_directory()));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const auto words = argc == 2 ? command_words(argv[1]) : std::nullopt;
+  if (!words) {
+    tell("usage: command \"/C COMMAND\"");
+    return failed;
+  }
+  if (words->empty()) return 0;
+  const std::string& name = words->front();
+  if (is_delete_command(name)) {
+    const DeleteOutcome outcome = delete_file({words->begin() + 1, words->end()});
+    if (outcome.status != 0) tell(outcome.message);
+    return outcome.status;
+  }
+  const auto path = program_path(name);
+  if (!path) {
+    tell("Bad command or file name");
+    return failed;
+  }
+  tell(run_program(*path, *words));
+  return failed;
+}

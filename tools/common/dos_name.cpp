@@ -1,0 +1,62 @@
+#include "common/dos_name.h"
+
+#include "services/failure.h"
+#include "services/file_input.h"
+#include "services/platform/host/drive_map.h"
+#include "services/platform/host/host_files.h"
+#include "services/platform/host/host_process.h"
+#include "services/text.h"
+
+namespace trund::stand_in {
+namespace {
+
+NameRefusal refusal_for(const platform::DosError& error) {
+  switch (error.code) {
+    case host::dos_code::file_not_found:
+      return {"File not found"};
+    case host::dos_code::path_not_found:
+      return {"Path not found"};
+    case host::dos_code::access_denied:
+      return {"Access denied"};
+    case host::dos_code::no_handle_left:
+      return {"Too many open files"};
+    default:
+      return {"DOS error " + std::to_string(error.code)};
+  }
+}
+
+NameRefusal refusal_for(const platform::CriticalError& error) {
+  if (error.code == host::critical_code::not_ready) return {"Drive not ready"};
+  return {"General failure"};
+}
+
+}  // namespace
+
+std::variant<std::string, NameRefusal> full_dos_name(std::string_view name) {
+  host::HostFiles files(host::DriveMap::from_environment());
+  host::HostProcess process([] {}, [] {});
+  try {
+    FileInput input(files, process);
+    return std::string(input.full_file_name(Text(name)).bytes());
+  } catch (const Failure& failure) {
+    return NameRefusal{std::string(failure_message(failure.number()))};
+  }
+}
+
+std::variant<host::HostLocation, NameRefusal> locate_full_name(std::string_view full_name) {
+  const auto location = host::locate(host::DriveMap::from_environment(), full_name);
+  if (const auto* found = std::get_if<host::HostLocation>(&location)) return *found;
+  if (const auto* error = std::get_if<platform::DosError>(&location)) return refusal_for(*error);
+  return refusal_for(std::get<platform::CriticalError>(location));
+}
+
+std::variant<ResolvedName, NameRefusal> resolve_dos_name(std::string_view name) {
+  const auto full_name = full_dos_name(name);
+  if (const auto* refusal = std::get_if<NameRefusal>(&full_name)) return *refusal;
+  const std::string& full = std::get<std::string>(full_name);
+  const auto location = locate_full_name(full);
+  if (const auto* refusal = std::get_if<NameRefusal>(&location)) return *refusal;
+  return ResolvedName{full, std::get<host::HostLocation>(location)};
+}
+
+}  // namespace trund::stand_in

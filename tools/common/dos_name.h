@@ -1,0 +1,34 @@
+// A DOS name as the stand-ins see it: resolved with trund's own full-name
+// rules (drive, current directory, upper case, 8.3 components) and drive
+// map (TRUND_DRIVES and the working directory), down to a host path.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "services/platform/host/host_paths.h"
+
+namespace trund::stand_in {
+
+// Why a name leads nowhere, in DOS words: "Bad file name",
+// "Path not found", "File not found", ...
+struct NameRefusal {
+  std::string reason;
+};
+
+// The full name of name: "C:\LOGS\CALLS.LOG".
+std::variant<std::string, NameRefusal> full_dos_name(std::string_view name);
+
+// Where a full name leads on the host.
+std::variant<host::HostLocation, NameRefusal> locate_full_name(std::string_view full_name);
+
+struct ResolvedName {
+  std::string full_name;
+  host::HostLocation location;
+};
+
+// Both steps at once.
+std::variant<ResolvedName, NameRefusal> resolve_dos_name(std::string_view name);
+
+}  // namespace trund::stand_in

@@ -1,0 +1,133 @@
+#include "pkzip/add_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zip.h>
+
+#include <cerrno>
+#include <vector>
+
+#include "pkzip/archive_check.h"
+#include "pkzip/archive_file.h"
+#include "pkzip/archive_name.h"
+#include "pkzip/entry_source.h"
+#include "pkzip/error_words.h"
+
+namespace trund::pkzip {
+namespace {
+
+class OpenFile {
+ public:
+  explicit OpenFile(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
+  ~OpenFile() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  OpenFile(const OpenFile&) = delete;
+  OpenFile& operator=(const OpenFile&) = delete;
+  int fd() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+AddOutcome file_not_added(const FileToAdd& file, const std::string& why) {
+  return {AddOutcome::Kind::file_not_added, file.shown_name + ": " + why};
+}
+
+AddOutcome archive_not_written(const std::string& archive_shown, const std::string& why) {
+  return {AddOutcome::Kind::archive_not_written, archive_shown + ": " + why};
+}
+
+std::string libzip_words(const zip_error_t* error) {
+  switch (zip_error_code_zip(error)) {
+    case ZIP_ER_NOZIP:
+    case ZIP_ER_INCONS:
+    case ZIP_ER_EOF:
+      return "Not a ZIP archive (left as it was)";
+    case ZIP_ER_MEMORY:
+      return "Not enough memory";
+    default:
+      return zip_error_strerror(const_cast<zip_error_t*>(error));
+  }
+}
+
+std::vector<std::string> entry_names(zip_t* archive) {
+  std::vector<std::string> names;
+  const zip_int64_t count = zip_get_num_entries(archive, 0);
+  for (zip_int64_t i = 0; i < count; ++i) {
+    const char* name = zip_get_name(archive, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
+    names.emplace_back(name == nullptr ? "" : name);
+  }
+  return names;
+}
+
+}  // namespace
+
+AddOutcome add_file(const std::string& archive_path, const std::string& archive_shown,
+                    const FileToAdd& file, const DeflateSettings& settings, Progress& progress) {
+  const OpenFile source(file.host_path);
+  if (source.fd() < 0) return file_not_added(file, describe_error_number(errno));
+  struct stat opened {};
+  if (::fstat(source.fd(), &opened) != 0) return file_not_added(file, describe_error_number(errno));
+  if (S_ISDIR(opened.st_mode)) return file_not_added(file, describe_error_number(EISDIR));
+  if (!S_ISREG(opened.st_mode)) return file_not_added(file, "Not a regular file");
+
+  ExpectedArchive expected{};
+  const EntrySource* entry_pointer = nullptr;
+  ArchiveFile archive_file(archive_path, [&](const std::string& written) -> std::optional<std::string> {
+    expected.new_size = entry_pointer->size();
+    expected.new_crc = entry_pointer->crc();
+    return check_archive(written, expected);
+  });
+
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_source_t* archive_source = archive_file.make_source(&error);
+  if (archive_source == nullptr) return archive_not_written(archive_shown, libzip_words(&error));
+  zip_t* archive = zip_open_from_source(archive_source, ZIP_CREATE, &error);
+  if (archive == nullptr) {
+    zip_source_free(archive_source);
+    const std::string why = archive_file.failure().value_or(libzip_words(&error));
+    zip_error_fini(&error);
+    return archive_not_written(archive_shown, why);
+  }
+  zip_error_fini(&error);
+
+  expected.names = entry_names(archive);
+  const std::string stored = free_variant(file.entry_name, expected.names);
+  expected.names.push_back(stored);
+  progress.begin(stored == file.entry_name ? stored : file.entry_name + " as " + stored);
+
+  EntrySource entry(source.fd(), opened, settings,
+                    [&](std::uint64_t done, std::uint64_t total) { progress.advance(done, total); });
+  entry_pointer = &entry;
+  zip_source_t* entry_source = entry.make_source(zip_get_error(archive));
+  zip_int64_t index = -1;
+  if (entry_source != nullptr) {
+    index = zip_file_add(archive, stored.c_str(), entry_source, 0);
+    if (index < 0) zip_source_free(entry_source);
+  }
+  if (index < 0 ||
+      zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 0) != 0 ||
+      zip_file_set_mtime(archive, static_cast<zip_uint64_t>(index), opened.st_mtime, 0) != 0) {
+    const std::string why = libzip_words(zip_get_error(archive));
+    zip_discard(archive);
+    progress.end("not added");
+    return archive_not_written(archive_shown, why);
+  }
+
+  if (zip_close(archive) != 0) {
+    AddOutcome outcome = entry.failure() ? file_not_added(file, *entry.failure())
+                         : archive_file.failure()
+                             ? archive_not_written(archive_shown, *archive_file.failure())
+                             : archive_not_written(archive_shown, libzip_words(zip_get_error(archive)));
+    zip_discard(archive);
+    progress.end("not added");
+    return outcome;
+  }
+  progress.end(deflated_text(entry.size(), entry.compressed_size()));
+  return {AddOutcome::Kind::added, ""};
+}
+
+}  // namespace trund::pkzip

@@ -1,0 +1,273 @@
+#include "pkzip/archive_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+
+#include "pkzip/error_words.h"
+
+namespace trund::pkzip {
+namespace {
+
+constexpr std::size_t buffer_capacity = std::size_t{1} << 20;
+
+std::string directory_of(const std::string& path) {
+  const auto slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The file the archive name stands for: a symbolic link is followed, so
+// the link stays and its target is replaced.
+std::string replaced_file(const std::string& path) {
+  char resolved[PATH_MAX];
+  if (::realpath(path.c_str(), resolved) != nullptr) return resolved;
+  return path;
+}
+
+mode_t new_file_mode() {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return static_cast<mode_t>(0666 & ~mask);
+}
+
+}  // namespace
+
+ArchiveFile::ArchiveFile(std::string path, Check check)
+    : path_(std::move(path)), check_(std::move(check)) {
+  zip_error_init(&error_);
+}
+
+ArchiveFile::~ArchiveFile() {
+  discard_writing();
+  if (read_fd_ >= 0) ::close(read_fd_);
+  zip_error_fini(&error_);
+}
+
+zip_source_t* ArchiveFile::make_source(zip_error_t* error) {
+  return zip_source_function_create(&ArchiveFile::callback, this, error);
+}
+
+zip_int64_t ArchiveFile::callback(void* self, void* data, zip_uint64_t length, zip_source_cmd_t command) {
+  return static_cast<ArchiveFile*>(self)->handle(data, length, command);
+}
+
+zip_int64_t ArchiveFile::fail(int zip_code, int error_number, const std::string& what) {
+  zip_error_set(&error_, zip_code, error_number);
+  if (!failure_) failure_ = what + ": " + describe_error_number(error_number);
+  return -1;
+}
+
+zip_int64_t ArchiveFile::handle(void* data, zip_uint64_t length, zip_source_cmd_t command) {
+  switch (command) {
+    case ZIP_SOURCE_SUPPORTS:
+      return ZIP_SOURCE_SUPPORTS_WRITABLE | ZIP_SOURCE_MAKE_COMMAND_BITMASK(ZIP_SOURCE_ACCEPT_EMPTY);
+    case ZIP_SOURCE_ACCEPT_EMPTY:
+      return 0;  // an empty file is not an archive: leave it alone
+    case ZIP_SOURCE_STAT:
+      return stat_archive(data, length);
+    case ZIP_SOURCE_OPEN:
+      return open_for_reading();
+    case ZIP_SOURCE_READ:
+      return read_archive(data, length);
+    case ZIP_SOURCE_SEEK:
+      return seek_reading(data, length);
+    case ZIP_SOURCE_TELL:
+      return static_cast<zip_int64_t>(read_offset_);
+    case ZIP_SOURCE_CLOSE:
+      if (read_fd_ >= 0) ::close(read_fd_);
+      read_fd_ = -1;
+      return 0;
+    case ZIP_SOURCE_BEGIN_WRITE:
+      return begin_writing();
+    case ZIP_SOURCE_WRITE:
+      return write_bytes(data, length);
+    case ZIP_SOURCE_SEEK_WRITE:
+      return seek_writing(data, length);
+    case ZIP_SOURCE_TELL_WRITE:
+      return static_cast<zip_int64_t>(buffer_offset_ + buffer_.size());
+    case ZIP_SOURCE_COMMIT_WRITE:
+      return commit_writing();
+    case ZIP_SOURCE_ROLLBACK_WRITE:
+      discard_writing();
+      return 0;
+    case ZIP_SOURCE_REMOVE:
+      if (::unlink(path_.c_str()) != 0 && errno != ENOENT) return fail(ZIP_ER_REMOVE, errno, "cannot remove");
+      return 0;
+    case ZIP_SOURCE_ERROR:
+      return zip_error_to_data(&error_, data, length);
+    case ZIP_SOURCE_FREE:
+      return 0;
+    default:
+      zip_error_set(&error_, ZIP_ER_OPNOTSUPP, 0);
+      return -1;
+  }
+}
+
+zip_int64_t ArchiveFile::stat_archive(void* data, zip_uint64_t length) {
+  auto* result = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, length, &error_);
+  if (result == nullptr) return -1;
+  struct stat status {};
+  if (::stat(path_.c_str(), &status) != 0) {
+    if (errno == ENOENT) {  // a new archive: libzip creates it on this answer
+      zip_error_set(&error_, ZIP_ER_READ, ENOENT);
+      return -1;
+    }
+    return fail(ZIP_ER_READ, errno, "cannot read");
+  }
+  if (!S_ISREG(status.st_mode)) return fail(ZIP_ER_OPEN, EISDIR, "cannot open");
+  zip_stat_init(result);
+  result->valid = ZIP_STAT_SIZE | ZIP_STAT_MTIME;
+  result->size = static_cast<zip_uint64_t>(status.st_size);
+  result->mtime = status.st_mtime;
+  return sizeof(zip_stat_t);
+}
+
+zip_int64_t ArchiveFile::open_for_reading() {
+  read_fd_ = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+  if (read_fd_ < 0) return fail(ZIP_ER_OPEN, errno, "cannot open");
+  struct stat status {};
+  if (::fstat(read_fd_, &status) != 0) return fail(ZIP_ER_READ, errno, "cannot read");
+  read_size_ = static_cast<std::uint64_t>(status.st_size);
+  read_offset_ = 0;
+  return 0;
+}
+
+zip_int64_t ArchiveFile::read_archive(void* data, zip_uint64_t length) {
+  auto* bytes = static_cast<std::uint8_t*>(data);
+  zip_uint64_t filled = 0;
+  while (filled < length) {
+    const ssize_t got = ::pread(read_fd_, bytes + filled, length - filled,
+                                static_cast<off_t>(read_offset_ + filled));
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return fail(ZIP_ER_READ, errno, "cannot read");
+    }
+    if (got == 0) break;
+    filled += static_cast<zip_uint64_t>(got);
+  }
+  read_offset_ += filled;
+  return static_cast<zip_int64_t>(filled);
+}
+
+zip_int64_t ArchiveFile::seek_reading(void* data, zip_uint64_t length) {
+  const zip_int64_t offset = zip_source_seek_compute_offset(read_offset_, read_size_, data, length, &error_);
+  if (offset < 0) return -1;
+  read_offset_ = static_cast<std::uint64_t>(offset);
+  return 0;
+}
+
+zip_int64_t ArchiveFile::begin_writing() {
+  const std::string target = replaced_file(path_);
+  std::string pattern = target + ".XXXXXX";
+  write_fd_ = ::mkostemp(pattern.data(), O_CLOEXEC);
+  if (write_fd_ < 0) return fail(ZIP_ER_TMPOPEN, errno, "cannot write");
+  temporary_path_ = pattern;
+  struct stat old {};
+  const bool replacing = ::stat(target.c_str(), &old) == 0;
+  ::fchmod(write_fd_, replacing ? (old.st_mode & 07777) : new_file_mode());
+  if (replacing) {
+    // Keeps the owner where the host lets us; a refusal changes nothing else.
+    if (::fchown(write_fd_, old.st_uid, old.st_gid) != 0) errno = 0;
+  }
+  buffer_.clear();
+  buffer_.reserve(buffer_capacity);
+  buffer_offset_ = 0;
+  written_end_ = 0;
+  return 0;
+}
+
+bool ArchiveFile::flush_buffer() {
+  std::size_t done = 0;
+  while (done < buffer_.size()) {
+    const ssize_t put = ::pwrite(write_fd_, buffer_.data() + done, buffer_.size() - done,
+                                 static_cast<off_t>(buffer_offset_ + done));
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      fail(ZIP_ER_WRITE, errno, "cannot write");
+      return false;
+    }
+    done += static_cast<std::size_t>(put);
+  }
+  buffer_offset_ += buffer_.size();
+  written_end_ = std::max(written_end_, buffer_offset_);
+  buffer_.clear();
+  return true;
+}
+
+zip_int64_t ArchiveFile::write_bytes(const void* data, zip_uint64_t length) {
+  const auto* bytes = static_cast<const std::uint8_t*>(data);
+  zip_uint64_t taken = 0;
+  while (taken < length) {
+    if (buffer_.size() == buffer_capacity && !flush_buffer()) return -1;
+    const std::size_t room = buffer_capacity - buffer_.size();
+    const std::size_t count = static_cast<std::size_t>(std::min<zip_uint64_t>(room, length - taken));
+    buffer_.insert(buffer_.end(), bytes + taken, bytes + taken + count);
+    taken += count;
+  }
+  return static_cast<zip_int64_t>(length);
+}
+
+zip_int64_t ArchiveFile::seek_writing(void* data, zip_uint64_t length) {
+  if (!flush_buffer()) return -1;
+  const zip_int64_t offset =
+      zip_source_seek_compute_offset(buffer_offset_, written_end_, data, length, &error_);
+  if (offset < 0) return -1;
+  buffer_offset_ = static_cast<std::uint64_t>(offset);
+  return 0;
+}
+
+zip_int64_t ArchiveFile::commit_writing() {
+  if (!flush_buffer()) {
+    discard_writing();
+    return -1;
+  }
+  if (::fsync(write_fd_) != 0) {
+    fail(ZIP_ER_WRITE, errno, "cannot write");
+    discard_writing();
+    return -1;
+  }
+  const int closed = ::close(write_fd_);
+  write_fd_ = -1;
+  if (closed != 0) {
+    fail(ZIP_ER_WRITE, errno, "cannot write");
+    discard_writing();
+    return -1;
+  }
+  if (const auto problem = check_(temporary_path_)) {
+    if (!failure_) failure_ = *problem;
+    zip_error_set(&error_, ZIP_ER_INCONS, 0);
+    discard_writing();
+    return -1;
+  }
+  const std::string target = replaced_file(path_);
+  if (::rename(temporary_path_.c_str(), target.c_str()) != 0) {
+    fail(ZIP_ER_RENAME, errno, "cannot replace");
+    discard_writing();
+    return -1;
+  }
+  temporary_path_.clear();
+  // The rename is only durable once the directory is on the disk.
+  const int directory = ::open(directory_of(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (directory < 0) return fail(ZIP_ER_WRITE, errno, "cannot flush the directory");
+  const int synced = ::fsync(directory);
+  const int sync_error = errno;
+  ::close(directory);
+  if (synced != 0) return fail(ZIP_ER_WRITE, sync_error, "cannot flush the directory");
+  return 0;
+}
+
+void ArchiveFile::discard_writing() {
+  if (write_fd_ >= 0) ::close(write_fd_);
+  write_fd_ = -1;
+  if (!temporary_path_.empty()) ::unlink(temporary_path_.c_str());
+  temporary_path_.clear();
+  buffer_.clear();
+}
+
+}  // namespace trund::pkzip

@@ -1,0 +1,68 @@
+// The archive on disk as a libzip read/write source that never leaves a
+// broken archive behind: the new archive is written to a temporary file
+// beside the old one, flushed to the disk, checked, and only then renamed
+// over the old one; the directory is flushed after the rename. On any
+// failure the temporary file is removed and the old archive stays.
+#pragma once
+
+#include <sys/types.h>
+#include <zip.h>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace trund::pkzip {
+
+class ArchiveFile {
+ public:
+  // Answers a failure text for a written archive that must not replace
+  // the old one, nothing when it may.
+  using Check = std::function<std::optional<std::string>(const std::string& written_path)>;
+
+  ArchiveFile(std::string path, Check check);
+  ~ArchiveFile();
+  ArchiveFile(const ArchiveFile&) = delete;
+  ArchiveFile& operator=(const ArchiveFile&) = delete;
+
+  // A libzip source on this file; the ArchiveFile must outlive it.
+  zip_source_t* make_source(zip_error_t* error);
+
+  // What went wrong on the host side, when something did.
+  const std::optional<std::string>& failure() const { return failure_; }
+
+ private:
+  static zip_int64_t callback(void* self, void* data, zip_uint64_t length, zip_source_cmd_t command);
+  zip_int64_t handle(void* data, zip_uint64_t length, zip_source_cmd_t command);
+  zip_int64_t fail(int zip_code, int error_number, const std::string& what);
+
+  zip_int64_t stat_archive(void* data, zip_uint64_t length);
+  zip_int64_t open_for_reading();
+  zip_int64_t read_archive(void* data, zip_uint64_t length);
+  zip_int64_t seek_reading(void* data, zip_uint64_t length);
+  zip_int64_t begin_writing();
+  zip_int64_t write_bytes(const void* data, zip_uint64_t length);
+  zip_int64_t seek_writing(void* data, zip_uint64_t length);
+  bool flush_buffer();
+  zip_int64_t commit_writing();
+  void discard_writing();
+
+  std::string path_;
+  Check check_;
+  zip_error_t error_;
+  std::optional<std::string> failure_;
+
+  int read_fd_ = -1;
+  std::uint64_t read_offset_ = 0;
+  std::uint64_t read_size_ = 0;
+
+  std::string temporary_path_;
+  int write_fd_ = -1;
+  std::vector<std::uint8_t> buffer_;
+  std::uint64_t buffer_offset_ = 0;  // where buffer_[0] goes in the file
+  std::uint64_t written_end_ = 0;    // the file's length as written so far
+};
+
+}  // namespace trund::pkzip

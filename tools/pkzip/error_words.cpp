@@ -1,0 +1,29 @@
+#include "pkzip/error_words.h"
+
+#include <cerrno>
+#include <cstring>
+
+namespace trund::pkzip {
+
+std::string describe_error_number(int error_number) {
+  switch (error_number) {
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+      return "Disk full";
+    case EACCES:
+    case EPERM:
+    case EROFS:
+      return "Access denied";
+    case ENOENT:
+      return "File not found";
+    case ENOTDIR:
+      return "Path not found";
+    case EISDIR:
+      return "Is a directory";
+    default:
+      return std::strerror(error_number);
+  }
+}
+
+}  // namespace trund::pkzip
