@@ -5,7 +5,6 @@
 #include <array>
 #include <cstdint>
 #include <optional>
-#include <string>
 
 #include "services/byte_source.h"
 #include "services/file_input.h"
@@ -22,7 +21,6 @@ enum class ChannelKind {
 struct Channel {
   ChannelKind kind = ChannelKind::through_dos;
   platform::Handle handle = 0;  // through DOS
-  std::string full_name;        // through DOS
   // Bits 7, 1 and 0 of DOS's device information (character device,
   // console input, console output).
   std::uint16_t device_flags = 0;

@@ -107,7 +107,7 @@ void FileInput::open_for_input(const Text& name, std::int16_t channel) {
     case BuiltIn::keyboard:
     case BuiltIn::serial:
       (*channels_)[channel] = Channel{*device == BuiltIn::keyboard ? ChannelKind::keyboard : ChannelKind::serial,
-                                      0, std::string(), 0, ByteSource()};
+                                      0, 0, ByteSource()};
       return;
   }
 }
@@ -136,8 +136,7 @@ void FileInput::open_through_dos(const Text& full_name, std::int16_t channel) {
     const platform::Answer<platform::Done> switched = files_.set_device_information(handle, raw);
     if (!succeeded(switched)) abandon(refusal_number(files_, process_, switched, error::device_io_error));
   }
-  (*channels_)[channel] = Channel{ChannelKind::through_dos, handle, name,
-                                  static_cast<std::uint16_t>(word & kept_device_bits),
+  (*channels_)[channel] = Channel{ChannelKind::through_dos, handle, static_cast<std::uint16_t>(word & kept_device_bits),
                                   ByteSource(files_, process_, handle, character_device)};
 }
 

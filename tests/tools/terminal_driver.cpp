@@ -95,7 +95,8 @@ int main(int argc, char** argv) {
           << "size " << int{mode.columns} << " " << int{*display.last_row_index()} + 1 << std::endl;
     } else if (op == "keys") {
       for (int n = std::stoi(next()); n > 0; --n) {
-        while (!keyboard.key_waiting(true)) usleep(1000);
+        while (!keyboard.key_waiting(true)) {
+        }
         const auto key = keyboard.take_key(true);
         char line[32];
         std::snprintf(line, sizeof line, "key %02X %02X", key.character, key.scan);

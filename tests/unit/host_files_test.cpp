@@ -142,6 +142,16 @@ TEST_F(HostFilesTest, NoDescriptorLeftIsNoHandleLeft) {
   EXPECT_EQ(dos_error_of(answer), 4);
 }
 
+TEST_F(HostFilesTest, AClosedStandardHandleIsAnInvalidHandle) {
+  const int saved = dup(0);
+  ASSERT_GE(saved, 0);
+  close(0);
+  const auto information = files.device_information(platform::standard_input);
+  dup2(saved, 0);
+  close(saved);
+  EXPECT_EQ(dos_error_of(information), 6);
+}
+
 TEST_F(HostFilesTest, TheDrivesGiveTheCurrentDriveAndDirectory) {
   EXPECT_EQ(files.current_drive(), 'D');
   EXPECT_EQ(std::get<std::string>(files.current_directory('D')), "");

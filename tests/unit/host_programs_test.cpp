@@ -108,5 +108,20 @@ TEST_F(HostProgramsTest, AnInterpreterThatCannotBeStartedGivesItsDosError) {
   }
 }
 
+TEST_F(HostProgramsTest, WithoutComspecTheBundledInterpreterBesideTheExecutableRuns) {
+  tree.file("Old.log", "x");
+  const fs::path saved = fs::current_path();
+  fs::current_path(tree.root());
+  ASSERT_EQ(setenv("TRUND_DRIVES", ("C=" + tree.root()).c_str(), 1), 0);
+  HostPrograms host = programs(DriveMap("C=" + tree.root(), tree.root()));
+  const std::string deleted = describe(host.execute(request("\\COMMAND.COM", "del OLD.LOG")));
+  const std::string missing = describe(host.execute(request("\\COMMAND.COM", "del OLD.LOG")));
+  unsetenv("TRUND_DRIVES");
+  fs::current_path(saved);
+  EXPECT_EQ(deleted, "exit 0");
+  EXPECT_FALSE(fs::exists(tree.path("Old.log")));
+  EXPECT_EQ(missing, "exit 1");
+}
+
 }  // namespace
 }  // namespace trund::host

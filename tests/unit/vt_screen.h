@@ -60,7 +60,7 @@ class VtScreen {
   std::size_t print(std::string_view bytes, std::size_t i) {
     const auto lead = static_cast<unsigned char>(bytes[i]);
     const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-    char32_t code_point = length == 1 ? lead : lead & (0x7F >> length);
+    char32_t code_point = length == 1 ? char32_t{lead} : char32_t{lead} & (0x7Fu >> length);
     for (std::size_t k = 1; k < length && i + k < bytes.size(); ++k) {
       code_point = (code_point << 6) | (static_cast<unsigned char>(bytes[i + k]) & 0x3Fu);
     }

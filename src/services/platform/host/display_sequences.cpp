@@ -10,10 +10,25 @@ namespace {
 // terminal's order (bit 0 red, bit 1 green, bit 2 blue).
 int terminal_colour(int pc_colour) { return ((pc_colour & 1) << 2) | (pc_colour & 2) | ((pc_colour & 4) >> 2); }
 
+// Appends ";N". Built piece by piece: GCC 12 warns falsely (-Wrestrict) on
+// ";" + std::to_string(N) in optimised builds.
+void append_parameter(std::string& out, int number) {
+  out += ';';
+  out += std::to_string(number);
+}
+
+// Appends "ESC [ first ; second final".
+void append_two_parameter_sequence(std::string& out, int first, int second, char final_byte) {
+  out += "\x1b[";
+  out += std::to_string(first);
+  append_parameter(out, second);
+  out += final_byte;
+}
+
 }  // namespace
 
 void append_cursor_to(std::string& out, int row, int column) {
-  out += "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(column + 1) + "H";
+  append_two_parameter_sequence(out, row + 1, column + 1, 'H');
 }
 
 void append_rendition(std::string& out, std::uint8_t attribute) {
@@ -22,17 +37,17 @@ void append_rendition(std::string& out, std::uint8_t attribute) {
   const bool bright = (attribute & 0x08) != 0;
   const int background = (attribute >> 4) & 0x07;
   if (bright) {
-    out += ";" + std::to_string(90 + terminal_colour(foreground));
+    append_parameter(out, 90 + terminal_colour(foreground));
   } else if (foreground != 7) {
-    out += ";" + std::to_string(30 + terminal_colour(foreground));
+    append_parameter(out, 30 + terminal_colour(foreground));
   }
-  if (background != 0) out += ";" + std::to_string(40 + terminal_colour(background));
+  if (background != 0) append_parameter(out, 40 + terminal_colour(background));
   if ((attribute & 0x80) != 0) out += ";5";
   out += "m";
 }
 
 void append_scrolling_region(std::string& out, int top, int bottom) {
-  out += "\x1b[" + std::to_string(top + 1) + ";" + std::to_string(bottom + 1) + "r";
+  append_two_parameter_sequence(out, top + 1, bottom + 1, 'r');
 }
 
 void append_full_scrolling_region(std::string& out) { out += "\x1b[r"; }

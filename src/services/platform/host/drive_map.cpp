@@ -57,7 +57,7 @@ std::string dos_directory(std::string_view host_rest) {
 
 DriveMap::DriveMap(std::optional<std::string_view> drives_variable, std::string_view working_directory) {
   if (!drives_variable || drives_variable->empty()) {
-    directories_['C'] = "/";
+    directories_.emplace(std::uint8_t{'C'}, std::string(1, '/'));
   } else {
     std::string_view entries = *drives_variable;
     while (!entries.empty()) {

@@ -73,7 +73,7 @@ platform::Answer<T> HostFiles::refuse(const Refusal& refusal) {
 
 template <typename T>
 platform::Answer<T> HostFiles::refuse_errno(int host_error, int fd) {
-  return refuse<T>(refusal_for(host_error, character_device(fd)));
+  return refuse<T>(refusal_for(host_error, character_device(fd).value_or(false)));
 }
 
 std::optional<int> HostFiles::descriptor(platform::Handle handle) const {
@@ -83,9 +83,9 @@ std::optional<int> HostFiles::descriptor(platform::Handle handle) const {
   return std::nullopt;
 }
 
-bool HostFiles::character_device(int fd) const {
+std::optional<bool> HostFiles::character_device(int fd) {
   struct stat info {};
-  if (fstat(fd, &info) != 0) return false;
+  if (fstat(fd, &info) != 0) return std::nullopt;
   return S_ISCHR(info.st_mode) || S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode);
 }
 
@@ -175,7 +175,7 @@ platform::Answer<std::uint64_t> HostFiles::seek(platform::Handle handle, std::in
 
 platform::Answer<platform::Done> HostFiles::close(platform::Handle handle) {
   if (!opened_.contains(handle)) return refuse<platform::Done>(platform::DosError{dos_code::invalid_handle});
-  const bool device = character_device(handle);
+  const bool device = character_device(handle).value_or(false);
   opened_.erase(handle);
   // The descriptor is gone after close even when it reports EINTR.
   if (::close(handle) != 0 && errno != EINTR) return refuse<platform::Done>(refusal_for(errno, device));
@@ -184,8 +184,9 @@ platform::Answer<platform::Done> HostFiles::close(platform::Handle handle) {
 
 platform::Answer<std::uint16_t> HostFiles::device_information(platform::Handle handle) {
   const std::optional<int> fd = descriptor(handle);
-  if (!fd) return refuse<std::uint16_t>(platform::DosError{dos_code::invalid_handle});
-  if (!character_device(*fd)) return std::uint16_t{0};
+  const std::optional<bool> device = fd ? character_device(*fd) : std::nullopt;
+  if (!device) return refuse<std::uint16_t>(platform::DosError{dos_code::invalid_handle});
+  if (!*device) return std::uint16_t{0};
   const std::optional<unsigned> terminal = terminal_device(*fd);
   if (terminal && terminal == terminal_) {
     return static_cast<std::uint16_t>(platform::device_bits::character_device |
@@ -197,8 +198,9 @@ platform::Answer<std::uint16_t> HostFiles::device_information(platform::Handle h
 
 platform::Answer<platform::Done> HostFiles::set_device_information(platform::Handle handle, std::uint16_t) {
   const std::optional<int> fd = descriptor(handle);
-  if (!fd) return refuse<platform::Done>(platform::DosError{dos_code::invalid_handle});
-  if (!character_device(*fd)) return refuse<platform::Done>(platform::DosError{dos_code::invalid_function});
+  const std::optional<bool> device = fd ? character_device(*fd) : std::nullopt;
+  if (!device) return refuse<platform::Done>(platform::DosError{dos_code::invalid_handle});
+  if (!*device) return refuse<platform::Done>(platform::DosError{dos_code::invalid_function});
   return platform::Done{};
 }
 

@@ -48,7 +48,8 @@ class HostFiles final : public platform::Files {
 
  private:
   std::optional<int> descriptor(platform::Handle handle) const;
-  bool character_device(int fd) const;
+  // Whether fd is a character device; none when it is no open descriptor.
+  static std::optional<bool> character_device(int fd);
   template <typename T>
   platform::Answer<T> refuse(const Refusal& refusal);
   template <typename T>

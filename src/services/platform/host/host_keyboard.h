@@ -24,11 +24,14 @@ class HostKeyboard final : public platform::Keyboard {
 
   std::uint8_t keyboard_flags() override;
   std::uint8_t machine_model() override;
+  // Without a key waiting, answers after a rest of a few milliseconds.
   bool key_waiting(bool enhanced) override;
   // Waits for a key. Without a terminal no key can come: it gives 0, 0.
   platform::Key take_key(bool enhanced) override;
 
  private:
+  bool usable_key_waiting(bool enhanced);
+
   Terminal& terminal_;
 };
 

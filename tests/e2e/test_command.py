@@ -1,0 +1,133 @@
+"""The stand-in command interpreter on real files and real programs: the
+"/C " tail, the built-in del, the program search and the exit status."""
+
+import json
+import os
+import subprocess
+import sys
+import unittest
+
+import harness
+
+# A test child that reports what it received: its arguments, one variable
+# and its working directory; it ends with the status in its first argument
+# when that is a number.
+REPORTER = """#!%s
+import json, os, sys
+print(json.dumps({"argv": sys.argv[1:], "var": os.environ.get("STAND_IN_VAR"), "cwd": os.getcwd(),
+                  "me": __file__}))
+sys.exit(int(sys.argv[1]) if len(sys.argv) > 1 and sys.argv[1].isdigit() else 0)
+""" % sys.executable
+
+
+class CommandTest(unittest.TestCase):
+    def setUp(self):
+        self.ws = harness.Workspace()
+        self.addCleanup(self.ws.close)
+        self.work = self.ws.dir("c/WORK")
+        self.bin = self.ws.dir("c/BIN")
+        self.drives = "C=%s" % (self.ws.root / "c")
+
+    def program(self, relative):
+        p = self.ws.write(relative, REPORTER)
+        p.chmod(0o755)
+        return p
+
+    def command(self, *args, path=None, extra_env=None):
+        env = dict(os.environ, TRUND_DRIVES=self.drives, PATH=path if path is not None else str(self.bin))
+        env.update(extra_env or {})
+        return subprocess.run([str(harness.program("command"))] + list(args), cwd=self.work, env=env,
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60, check=False)
+
+    def report(self, done):
+        return json.loads(done.stdout)
+
+    def test_program_gets_each_word_as_written_and_its_status_passes_through(self):
+        self.program("c/WORK/Tool")
+        tail = "/C tOOL 7 a$b `c` ;&| 'q' \"x y\" %PATH% $(echo hi) >out <in *.LOG \xe9"
+        done = self.command(tail, extra_env={"STAND_IN_VAR": "kept"})
+        self.assertEqual(done.returncode, 7, done.stderr)
+        got = self.report(done)
+        self.assertEqual(got["argv"], ["7", "a$b", "`c`", ";&|", "'q'", "\"x", "y\"", "%PATH%", "$(echo", "hi)",
+                                       ">out", "<in", "*.LOG", "\xe9"])
+        self.assertEqual(got["var"], "kept")
+        self.assertEqual(got["cwd"], str(self.work))
+        self.assertEqual(sorted(os.listdir(self.work)), ["Tool"], "no redirection happened")
+        for status in (0, 1, 255):
+            self.assertEqual(self.command("/c tool %d" % status).returncode, status)
+
+    def test_search_order_working_directory_path_then_own_directory(self):
+        here = self.program("c/WORK/TOOL")
+        on_path = self.program("c/BIN/tool")
+        later = self.program("c/LATER/TOOL")
+        path = "%s:%s" % (self.bin, self.ws.root / "c/LATER")
+        self.assertEqual(self.report(self.command("/C tool", path=path))["me"], str(here))
+        here.unlink()
+        self.assertEqual(self.report(self.command("/C tool", path=path))["me"], str(on_path))
+        on_path.chmod(0o644)  # not executable: passed over
+        self.assertEqual(self.report(self.command("/C tool", path=path))["me"], str(later))
+        # The interpreter's own directory holds the bundled archiver.
+        done = self.command("/C PKZIP", path="")
+        self.assertEqual(done.returncode, 2)
+        self.assertIn(b"usage: pkzip", done.stderr)
+
+    def test_program_named_by_a_dos_path(self):
+        tool = self.program("c/BIN/TOOL")
+        self.assertEqual(self.report(self.command("/C C:\\bin\\tool 3", path=""))["me"], str(tool))
+        self.assertEqual(self.report(self.command("/C ..\\BIN\\TOOL", path=""))["me"], str(tool))
+
+    def test_bad_command_or_file_name(self):
+        self.ws.dir("c/WORK/SUBDIR")
+        for tail in ["/C nosuchprogram x", "/C subdir", "/C C:\\NOWHERE\\TOOL", "/C C:\\BIN\\NONE"]:
+            done = self.command(tail)
+            self.assertEqual(done.returncode, 1, tail)
+            self.assertEqual(done.stderr, b"Bad command or file name\n", tail)
+
+    def test_tail_must_begin_with_the_switch(self):
+        self.program("c/WORK/TOOL")
+        for args in [[], ["tool"], ["/K tool"], ["/Ctool"], ["/C tool", "extra"]]:
+            done = self.command(*args)
+            self.assertEqual(done.returncode, 1, args)
+            self.assertIn(b"usage", done.stderr)
+            self.assertEqual(done.stdout, b"")
+        self.assertEqual(self.command("/C ").returncode, 0, "an empty command does nothing")
+
+    def test_del_removes_the_file_a_dos_name_names(self):
+        for builtin in ["del", "DEL", "Erase"]:
+            target = self.ws.write("c/LOGS/calls.log", "x\r\n")
+            done = self.command("/C %s C:\\LOGS\\CALLS.LOG" % builtin)
+            self.assertEqual(done.returncode, 0, done.stderr)
+            self.assertFalse(target.exists(), builtin)
+        relative = self.ws.write("c/WORK/HERE.LOG", "x")
+        self.assertEqual(self.command("/C del here.log").returncode, 0)
+        self.assertFalse(relative.exists())
+
+    def test_del_of_a_name_with_shell_metacharacters(self):
+        odd = self.ws.write("c/LOGS/$(X)&`'!.LOG", "x")
+        keep = self.ws.write("c/LOGS/X", "keep")
+        done = self.command("/C del C:\\LOGS\\$(X)&`'!.LOG")
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertFalse(odd.exists())
+        self.assertTrue(keep.exists())
+
+    def test_del_failures(self):
+        self.ws.dir("c/LOGS/SUB")
+        kept = self.ws.write("c/LOGS/KEPT.LOG", "x")
+        cases = [("/C del C:\\LOGS\\GONE.LOG", b"File not found\n"),
+                 ("/C del C:\\NODIR\\GONE.LOG", b"Path not found\n"),
+                 ("/C del C:\\LOGS\\SUB", b"Access denied\n"),
+                 ("/C del C:\\LOGS\\NUL", b"Access denied\n"),
+                 ("/C del C:\\LOGS\\A+B.LOG", b"Bad file name\n"),
+                 ("/C del C:\\LOGS\\*.LOG", b"Wildcards are not supported\n"),
+                 ("/C del", b"Required parameter missing\n"),
+                 ("/C del C:\\LOGS\\KEPT.LOG C:\\LOGS\\KEPT.LOG", b"Too many parameters\n")]
+        for tail, message in cases:
+            done = self.command(tail)
+            self.assertEqual(done.returncode, 1, tail)
+            self.assertEqual(done.stderr, message, tail)
+        self.assertTrue(kept.exists())
+        self.assertTrue((self.ws.root / "c/LOGS/SUB").is_dir())
+
+
+if __name__ == "__main__":
+    harness.main()
