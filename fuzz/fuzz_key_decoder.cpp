@@ -82,11 +82,11 @@ KeyDecoding checked_step(std::span<const std::uint8_t> bytes, bool paused, bool 
   if (decoding.step == DecodeStep::incomplete) {
     require(!paused, "nothing waits once the input has paused");
     require(decoding.consumed == 0, "an unfinished key consumes nothing");
-    require(bytes.size() <= longest_sequence, "an unfinished key is no longer than a sequence");
+    require(bytes.size() < longest_sequence, "an unfinished key is shorter than a sequence");
     return decoding;
   }
   require(decoding.consumed >= 1 && decoding.consumed <= bytes.size(), "a step consumes bytes that are there");
-  require(decoding.consumed <= longest_sequence + 1, "a step consumes at most one sequence");
+  require(decoding.consumed <= longest_sequence, "a step consumes at most one sequence");
   if (decoding.step == DecodeStep::key) {
     require_valid_bios_key(decoding.key);
     require_poll_result(decoding.key);
