@@ -1,6 +1,7 @@
 // Start-up, before the first statement of the main sequence.
 #include <string_view>
 
+#include "services/ctrl_break.h"
 #include "services/runtime.h"
 #include "services/text.h"
 
@@ -39,9 +40,8 @@ void Runtime::start_up() {
   console_.console_start();
   console_started_ = true;
 
-  settings_.ctrl_break_checking = process.ctrl_break_checking();
+  ctrl_break::take_over(process, settings_);
   ctrl_break_noted_ = true;
-  process.set_ctrl_break_checking(false);
 
   // The store for text values is what the block holds beyond the data
   // segment and the stack.

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <exception>
 
+#include "services/ctrl_break.h"
 #include "services/runtime.h"
 
 namespace trund {
@@ -69,7 +70,7 @@ void Runtime::terminate() {
     return_prompt();
   }
   if (console_started_) console_.console_end();
-  if (ctrl_break_noted_) machine_.process.set_ctrl_break_checking(settings_.ctrl_break_checking);
+  if (ctrl_break_noted_) ctrl_break::give_back(machine_.process, settings_);
   if (vectors_taken_) vectors::put_back(machine_.process, settings_);
   machine_.process.exit(0);
   // A realisation whose exit returns breaks the seam; nothing may run on.

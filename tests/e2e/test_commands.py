@@ -1,0 +1,112 @@
+"""The archive outcome of the built program with a recording interpreter:
+what each command run hands to the interpreter, byte for byte, and when the
+delete runs."""
+
+import glob
+import os
+import stat
+import unittest
+
+import harness
+from harness import Workspace, run_trund
+
+# A test interpreter (a shell script: only the tests use a shell). It notes
+# its arguments, one per line after their count, and ends with the status
+# held in the file "status" beside it.
+RECORDER = """#!/bin/sh
+here=$(dirname "$0")
+{ printf '%s\\n' "$#"; for a in "$@"; do printf '%s\\n' "$a"; done; } >> "$here/runs"
+exit "$(cat "$here/status")"
+"""
+
+FAKETIME_LIBRARIES = glob.glob("/usr/lib/*/faketime/libfaketime.so.1")
+
+
+class CommandRuns(unittest.TestCase):
+    def setUp(self):
+        self.ws = Workspace()
+        self.c = self.ws.dir("c")
+        self.work = self.ws.dir("c/work")
+        recorder = self.ws.write("c/tools/record", RECORDER)
+        recorder.chmod(recorder.stat().st_mode | stat.S_IXUSR)
+        self.recorder = recorder
+        self.set_status(0)
+
+    def tearDown(self):
+        self.ws.close()
+
+    def set_status(self, status):
+        self.ws.write("c/tools/status", f"{status}\n")
+
+    def runs(self):
+        """The argument lists the interpreter got, one list per run."""
+        path = self.ws.path("c/tools/runs")
+        if not path.exists():
+            return []
+        lines = path.read_bytes().split(b"\n")[:-1]
+        runs = []
+        while lines:
+            count = int(lines.pop(0))
+            runs.append(lines[:count])
+            del lines[:count]
+        return runs
+
+    def archive_outcome(self, target, comspec="C:\\TOOLS\\RECORD", drives=True, at="1996-06-14 09:05:30",
+                        limit=b"10"):
+        self.assertTrue(FAKETIME_LIBRARIES, "faketime is not installed")
+        self.ws.write("c/work/trund.cfg", limit + b"\r\n" + target + b"\r\nD:\\ARC\r\n")
+        # The clock starts at `at` and runs on (libfaketime; a sanitizer
+        # build must be told not to insist on being loaded first).
+        env = {"COMSPEC": comspec, "FAKETIME": "@" + at, "LD_PRELOAD": FAKETIME_LIBRARIES[0],
+               "ASAN_OPTIONS": "verify_asan_link_order=0"}
+        return run_trund(self.work, drives=f"C={self.c};D={self.c}" if drives else None, env_extra=env)
+
+    def test_the_archiver_then_the_delete_each_with_one_argument(self):
+        self.ws.write("c/LOGS/CALLS.LOG", b"x" * 11)
+        status, out = self.archive_outcome(b"C:\\LOGS\\CALLS.LOG")
+        self.assertEqual(status, 0)
+        self.assertEqual(out, b"\r\npkzip -a D:\\ARC\\060905 C:\\LOGS\\CALLS.LOG\r\n")
+        self.assertEqual(self.runs(), [[b"/C pkzip -a D:\\ARC\\060905 C:\\LOGS\\CALLS.LOG"],
+                                       [b"/C del C:\\LOGS\\CALLS.LOG"]])
+
+    def test_a_host_path_in_comspec_with_the_default_drive_map(self):
+        # NUL measures one byte, so a limit of 0 sends it to the archive.
+        status, _ = self.archive_outcome(b"NUL", comspec=str(self.recorder), drives=False, limit=b"0")
+        self.assertEqual(status, 0)
+        self.assertEqual(self.runs(), [[b"/C pkzip -a D:\\ARC\\060905 NUL"], [b"/C del NUL"]])
+
+    def test_a_name_is_passed_byte_for_byte_and_never_to_a_shell(self):
+        # A shell would split at the blanks and expand $(X) and `ID`.
+        directory, name = b"A B&$(X)", b"`id`\xe9'.log"
+        self.ws.dir("c/" + directory.decode())
+        with open(os.path.join(os.fsencode(self.c), directory, name), "wb") as f:
+            f.write(b"x" * 11)
+        target = b"C:\\" + directory + b"\\" + name
+        status, out = self.archive_outcome(target)
+        self.assertEqual(status, 0)
+        self.assertEqual(self.runs(), [[b"/C pkzip -a D:\\ARC\\060905 " + target], [b"/C del " + target]])
+
+    def test_an_archiver_that_fails_keeps_the_file(self):
+        self.ws.write("c/LOGS/CALLS.LOG", b"x" * 11)
+        for failed in (1, 255):
+            with self.subTest(failed):
+                self.ws.path("c/tools/runs").unlink(missing_ok=True)
+                self.set_status(failed)
+                status, out = self.archive_outcome(b"C:\\LOGS\\CALLS.LOG")
+                self.assertEqual(status, 0)
+                self.assertEqual(out, b"\r\npkzip -a D:\\ARC\\060905 C:\\LOGS\\CALLS.LOG\r\n")
+                self.assertEqual(self.runs(), [[b"/C pkzip -a D:\\ARC\\060905 C:\\LOGS\\CALLS.LOG"]])
+
+    def test_the_stamp_follows_the_clock(self):
+        self.ws.write("c/LOGS/CALLS.LOG", b"x" * 11)
+        for at, stamp in [("2003-06-02 09:05:01", b"060905"), ("1999-12-31 23:59:59.7", b"122400"),
+                          ("2024-01-09 17:30:00", b"011730")]:
+            with self.subTest(at):
+                self.ws.path("c/tools/runs").unlink(missing_ok=True)
+                status, _ = self.archive_outcome(b"C:\\LOGS\\CALLS.LOG", at=at)
+                self.assertEqual(status, 0)
+                self.assertEqual(self.runs()[0], [b"/C pkzip -a D:\\ARC\\" + stamp + b" C:\\LOGS\\CALLS.LOG"])
+
+
+if __name__ == "__main__":
+    harness.main()
