@@ -230,8 +230,6 @@ TEST(ParseNumberText, MatchesTheLibraryReadingInExtendedPrecision) {
     if (digits[0] == '0') digits[0] = '1';
     const auto point = static_cast<std::size_t>(random() % (digits.size() + 1));
     const int exponent = static_cast<int>(random() % 100) - 60;
-    // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on the
-    // same concatenation in one expression in optimised builds.
     std::string text = random() % 2 ? "-" : "";
     text.append(digits, 0, point).append(".").append(digits, point).append("E").append(std::to_string(exponent));
 
