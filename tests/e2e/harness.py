@@ -2,6 +2,7 @@
 files in temporary directories."""
 
 import argparse
+import glob
 import os
 import subprocess
 import sys
@@ -10,6 +11,8 @@ import unittest
 from pathlib import Path
 
 BUILD = None  # the build tree, set by main()
+
+FAKETIME_LIBRARIES = glob.glob("/usr/lib/*/faketime/libfaketime.so.1")
 
 
 def program(name="trund"):
@@ -60,6 +63,42 @@ def run_trund(cwd, drives=None, stdin=b"", env_extra=None, timeout=30, args=None
                               start_new_session=True)
         out.seek(0)
         return done.returncode, out.read()
+
+
+def clock_at(moment):
+    """Environment that starts the clock of trund and its children at
+    `moment` ("1996-06-14 09:05:30") and lets it run on (libfaketime; a
+    sanitizer build must be told not to insist on being loaded first)."""
+    assert FAKETIME_LIBRARIES, "faketime is not installed"
+    return {"FAKETIME": "@" + moment, "LD_PRELOAD": FAKETIME_LIBRARIES[0],
+            "ASAN_OPTIONS": "verify_asan_link_order=0"}
+
+
+def unzip(*args):
+    return subprocess.run(["unzip"] + [os.fspath(a) for a in args], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                          check=False)
+
+
+def entry_bytes(archive, name):
+    """The bytes of one entry, as unzip gives them."""
+    done = unzip("-p", archive, name)
+    assert done.returncode == 0, done.stderr
+    return done.stdout
+
+
+def archive_is_sound(archive):
+    return unzip("-tq", archive).returncode == 0
+
+
+def snapshot(root):
+    """Every file below root with its size and modification time."""
+    state = {}
+    for dirpath, _, files in os.walk(root):
+        for f in files:
+            p = os.path.join(dirpath, f)
+            st = os.lstat(p)
+            state[p] = (st.st_size, st.st_mtime_ns)
+    return state
 
 
 def main():

@@ -2,12 +2,11 @@
 to a file: the report, the configuration failure and the target failure,
 on real files below a drive map."""
 
-import os
 import random
 import unittest
 
 import harness
-from harness import Workspace, run_trund
+from harness import Workspace, run_trund, snapshot
 
 CONFIG_FAILURE = (b"\r\nError, invalid configuration file or file not found!\r\n"
                   b"\r\nPress any key to continue... ")
@@ -154,16 +153,6 @@ class CheckOutcomes(unittest.TestCase):
                 self.assertTrue(out == CONFIG_FAILURE or out.startswith(b"\r\nError, ")
                                 or out.startswith(b"\r\nCheck ") or out.startswith(b"\r\npkzip -a "),
                                 out[:200])
-
-
-def snapshot(root):
-    state = {}
-    for dirpath, _, files in os.walk(root):
-        for f in files:
-            p = os.path.join(dirpath, f)
-            st = os.stat(p)
-            state[p] = (st.st_size, st.st_mtime_ns)
-    return state
 
 
 if __name__ == "__main__":
