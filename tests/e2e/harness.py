@@ -48,19 +48,26 @@ class Workspace:
         return p
 
 
-def run_trund(cwd, drives=None, stdin=b"", env_extra=None, timeout=30, args=None):
-    """Runs trund with standard output to a file and standard input from
-    the given bytes (a file). Answers (exit status, stdout bytes)."""
+def trund_environment(drives=None, env_extra=None):
+    """The test's environment without the variables trund reads, then the
+    drive map and the extra entries given."""
     env = {k: v for k, v in os.environ.items() if k not in ("TRUND_DRIVES", "COMSPEC", "NO87")}
     if drives is not None:
         env["TRUND_DRIVES"] = drives
     env.update(env_extra or {})
+    return env
+
+
+def run_trund(cwd, drives=None, stdin=b"", env_extra=None, timeout=30, args=None, stdout=None):
+    """Runs trund with standard output to a file (or to `stdout` when given)
+    and standard input from the given bytes (a file). Answers (exit status,
+    stdout bytes; empty when `stdout` was given)."""
     with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as inp:
         inp.write(stdin)
         inp.seek(0)
-        done = subprocess.run([str(program())] + (args or []), cwd=cwd, env=env, stdin=inp,
-                              stdout=out, stderr=subprocess.PIPE, timeout=timeout,
-                              start_new_session=True)
+        done = subprocess.run([str(program())] + (args or []), cwd=cwd, env=trund_environment(drives, env_extra),
+                              stdin=inp, stdout=out if stdout is None else stdout, stderr=subprocess.PIPE,
+                              timeout=timeout, start_new_session=True)
         out.seek(0)
         return done.returncode, out.read()
 
@@ -68,9 +75,11 @@ def run_trund(cwd, drives=None, stdin=b"", env_extra=None, timeout=30, args=None
 def clock_at(moment):
     """Environment that starts the clock of trund and its children at
     `moment` ("1996-06-14 09:05:30") and lets it run on (libfaketime; a
-    sanitizer build must be told not to insist on being loaded first)."""
+    sanitizer build must be told not to insist on being loaded first).
+    Files keep their true times: each process would see them shifted by
+    its own offset."""
     assert FAKETIME_LIBRARIES, "faketime is not installed"
-    return {"FAKETIME": "@" + moment, "LD_PRELOAD": FAKETIME_LIBRARIES[0],
+    return {"FAKETIME": "@" + moment, "LD_PRELOAD": FAKETIME_LIBRARIES[0], "NO_FAKE_STAT": "1",
             "ASAN_OPTIONS": "verify_asan_link_order=0"}
 
 
