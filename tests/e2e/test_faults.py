@@ -4,13 +4,22 @@ half-way, output that cannot be written, a terminal that never answers.
 After each the watched file is kept or whole in an archive, every archive
 that exists opens, and trund ends with status 0."""
 
+import fcntl
 import os
 import random
+import re
+import select
+import struct
+import subprocess
+import termios
 import threading
 import time
+import unittest
+import zipfile
 
 import harness
-from archive_run import CONTENT, ArchiveRun, echo
+from archive_run import AT, CONTENT, ArchiveRun, echo
+from harness import archive_is_sound, clock_at, entry_bytes, trund_environment
 
 COMMAND = b"pkzip -a D:\\ARC\\060905 C:\\LOGS\\CALLS.LOG"
 
@@ -28,6 +37,34 @@ class FaultRun(ArchiveRun):
         wrapper = self.ws.write("c/work/pkzip", "#!/bin/sh\n%s\nexec '%s' \"$@\"\n"
                                 % (shell_text, harness.program("pkzip")))
         wrapper.chmod(0o755)
+
+
+class ChangedBeforeTheArchiver(FaultRun):
+    def test_the_archiver_takes_the_file_as_it_then_is(self):
+        replacement = b"written in its place\r\n" * 30
+        path = os.fsdecode(self.path)
+        cases = [
+            # (what happens to the file after trund measured it, what the archive then holds)
+            ("rm -f '%s'" % path, None),
+            ("truncate -s 1000 '%s'" % path, CONTENT[:1000]),
+            ("printf 'more\\r\\n' >> '%s'" % path, CONTENT + b"more\r\n"),
+            ("printf '%s' > '%s.new' && mv '%s.new' '%s'" % (replacement.decode().replace("\r\n", "\\r\\n"),
+                                                          path, path, path), replacement),
+        ]
+        for action, archived in cases:
+            with self.subTest(action):
+                self.watched()
+                self.interpose(action)
+                status, out = self.run_here()
+                self.assertEqual(status, 0)
+                self.assertTrue(out.startswith(echo(COMMAND)), out)
+                self.assertFalse(os.path.exists(self.path))
+                if archived is None:
+                    self.assertEqual(os.listdir(self.arc), [], "no archive for a file that is not there")
+                else:
+                    self.assertEqual(list(self.archived_entries().values()), [archived])
+                    self.assertTrue(archive_is_sound(self.arc / "060905.ZIP"))
+                    os.unlink(self.arc / "060905.ZIP")
 
 
 class ChangedBetweenTheCommands(FaultRun):
@@ -102,6 +139,30 @@ class ContinuousWriter(FaultRun):
         self.assertGreater(archived_rounds, 0, "no round archived anything: the writer was always too fast")
 
 
+class ArchiverKilled(FaultRun):
+    def test_killed_while_writing_the_archive(self):
+        self.watched(content=random.Random(7).randbytes(48 * 1024 * 1024))
+        with zipfile.ZipFile(self.arc / "060905.ZIP", "w") as z:
+            z.writestr("EARLIER.LOG", b"an earlier run\r\n")
+        before = (self.arc / "060905.ZIP").read_bytes()
+        marker = self.ws.path("killed")
+        # The archiver writes its new archive beside the old one: once that
+        # file is there, the archiver is killed.
+        self.interpose(
+            "me=$$\n"
+            "( n=0; while [ $n -lt 10000 ]; do\n"
+            "    for f in '%s'/060905.ZIP.*; do\n"
+            "      [ -e \"$f\" ] && { touch '%s'; kill -KILL $me; exit; }\n"
+            "    done; n=$((n+1)); sleep 0.001\n"
+            "  done ) &" % (self.arc, marker))
+        status, out = self.run_here()
+        self.assertEqual(status, 0)
+        self.assertTrue(marker.exists(), "the archiver was not killed while it wrote")
+        self.assertEqual((self.arc / "060905.ZIP").read_bytes(), before, "the archive as it was")
+        self.assertTrue(archive_is_sound(self.arc / "060905.ZIP"))
+        self.assert_kept(self.path, random.Random(7).randbytes(48 * 1024 * 1024))
+
+
 class OutputThatCannotBeWritten(FaultRun):
     def test_standard_output_to_a_closed_pipe(self):
         reader, writer = os.pipe()
@@ -118,6 +179,86 @@ class OutputThatCannotBeWritten(FaultRun):
             status, _ = self.run_here(stdout=full)
         self.assertEqual(status, 0)
         self.assert_kept_or_archived(self.path)
+
+
+class SilentTerminal(FaultRun):
+    """trund on a terminal (a pseudo-terminal of the test's own) that never
+    answers the cursor position report."""
+
+    def run_on_terminal(self, key_after_prompt=None, limit=20):
+        controller, terminal = os.openpty()
+        fcntl.ioctl(terminal, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
+        mode_before = termios.tcgetattr(terminal)
+        env = trund_environment(self.drives, dict(clock_at(AT), TERM="xterm"))
+        pid = os.fork()
+        if pid == 0:
+            try:
+                os.close(controller)
+                os.login_tty(terminal)
+                os.chdir(self.work)
+                os.execve(harness.program(), [str(harness.program())], env)
+            finally:
+                os._exit(127)
+        shown = b""
+        key_sent = False
+        deadline = time.monotonic() + limit
+        try:
+            while True:
+                shown += self.read_waiting(controller, 0.05)
+                if key_after_prompt and not key_sent and b"Press any key to continue... " in shown:
+                    os.write(controller, key_after_prompt)
+                    key_sent = True
+                ended, wait_status = os.waitpid(pid, os.WNOHANG)
+                if ended:
+                    shown += self.read_waiting(controller, 0.2)
+                    break
+                if time.monotonic() > deadline:
+                    os.kill(pid, 9)
+                    os.waitpid(pid, 0)
+                    self.fail("trund hung on a terminal that does not answer: %r" % shown[-300:])
+            mode_after = termios.tcgetattr(terminal)
+        finally:
+            os.close(controller)
+            os.close(terminal)
+        self.assertEqual(mode_after, mode_before, "the terminal's mode as found")
+        self.assertGreater(shown.rfind(b"\x1b[?25h"), shown.rfind(b"\x1b[?25l"), "the cursor shown at the end")
+        return os.waitstatus_to_exitcode(wait_status), shown
+
+    @staticmethod
+    def read_waiting(controller, timeout):
+        """Everything the terminal got until it was quiet for `timeout`."""
+        got = b""
+        while select.select([controller], [], [], timeout)[0]:
+            chunk = os.read(controller, 65536)
+            if not chunk:
+                break
+            got += chunk
+        return got
+
+    @staticmethod
+    def text_of(shown):
+        """What the screen got, without the control sequences."""
+        return re.sub(rb"\x1b\[[0-9;?]*[A-Za-z]|\x1b[78]|\x18", b"", shown)
+
+    def test_report_outcome(self):
+        self.config(b"C:\\LOGS\\CALLS.LOG", limit=b"1E9")
+        status, shown = self.run_on_terminal()
+        self.assertEqual(status, 0)
+        self.assertIn(b"Check  %d  against  1E+09 " % len(CONTENT), self.text_of(shown))
+        self.assert_kept(self.path)
+
+    def test_archive_outcome(self):
+        status, shown = self.run_on_terminal()
+        self.assertEqual(status, 0)
+        self.assertIn(COMMAND, self.text_of(shown))
+        self.assert_archived_and_deleted(self.path, self.arc / "060905.ZIP", b"CALLS.LOG")
+
+    def test_target_failure_ends_with_a_key(self):
+        self.config(b"C:\\LOGS\\MISSING.LOG")
+        status, shown = self.run_on_terminal(key_after_prompt=b"x")
+        self.assertEqual(status, 0)
+        self.assertIn(b"Error, C:\\LOGS\\MISSING.LOG not found!", self.text_of(shown))
+        self.assert_kept(self.path)
 
 
 if __name__ == "__main__":
