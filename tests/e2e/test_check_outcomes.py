@@ -59,6 +59,15 @@ class CheckOutcomes(unittest.TestCase):
     def test_key_wait_ends_with_a_key_from_redirected_input(self):
         self.assertEqual(self.run_here(stdin=b"q"), (0, CONFIG_FAILURE))
 
+    def test_no87_text_comes_before_every_outcome(self):
+        self.ws.write("c/LOGS/CALLS.LOG", b"x" * 1234)
+        for value, first in [("hello", b"hello\r\n"), ("  x y ", b"x y \r\n"), ("   ", b"")]:
+            with self.subTest(value):
+                self.ws.path("c/work/trund.cfg").unlink(missing_ok=True)
+                self.assertEqual(self.run_here(env_extra={"NO87": value}), (0, first + CONFIG_FAILURE))
+                self.config(b"5000", b"C:\\LOGS\\CALLS.LOG", b"D:\\ARC")
+                self.assertEqual(self.run_here(env_extra={"NO87": value}), (0, first + report(b"1234", b"5000")))
+
     def test_configuration_failures(self):
         cases = {
             "empty": b"",
