@@ -58,14 +58,15 @@ def trund_environment(drives=None, env_extra=None):
     return env
 
 
-def run_trund(cwd, drives=None, stdin=b"", env_extra=None, timeout=30, args=None, stdout=None):
-    """Runs trund with standard output to a file (or to `stdout` when given)
-    and standard input from the given bytes (a file). Answers (exit status,
-    stdout bytes; empty when `stdout` was given)."""
+def run_trund(cwd, drives=None, stdin=b"", env_extra=None, timeout=30, args=None, stdout=None, executable=None):
+    """Runs trund (the built one, or `executable`) with standard output to
+    a file (or to `stdout` when given) and standard input from the given
+    bytes (a file). Answers (exit status, stdout bytes; empty when `stdout`
+    was given)."""
     with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as inp:
         inp.write(stdin)
         inp.seek(0)
-        done = subprocess.run([str(program())] + (args or []), cwd=cwd, env=trund_environment(drives, env_extra),
+        done = subprocess.run([str(executable or program())] + (args or []), cwd=cwd, env=trund_environment(drives, env_extra),
                               stdin=inp, stdout=out if stdout is None else stdout, stderr=subprocess.PIPE,
                               timeout=timeout, start_new_session=True)
         out.seek(0)
