@@ -3,8 +3,14 @@ the small driver program: the keys that a terminal really sends, the
 cursor found at start and after a child, the scrolling region, the glyphs,
 and the terminal given back as found at every end."""
 
+import fcntl
 import os
+import pty
+import select
 import signal
+import struct
+import tempfile
+import termios
 import time
 import unittest
 
@@ -192,6 +198,54 @@ class Signals(DriverSession):
                 os.kill(pid, number)
                 self.assertEqual(self.finish(), 128 + number)
                 self.assertTrue(self.tmux.cursor()[2], "the cursor is shown again")
+
+
+class SlowTerminal(unittest.TestCase):
+    """A terminal played by the test on a pseudo-terminal: one that answers
+    the cursor position request late, or never."""
+
+    def run_driver(self, answer, answer_after, keys):
+        log = os.path.join(self.dir, "driver.log")
+        pid, master = pty.fork()
+        if pid == 0:
+            os.environ["TERMINAL_DRIVER_LOG"] = log
+            os.execv(str(driver()), [str(driver()), "cursor", "keys", "1"])
+        try:
+            fcntl.ioctl(master, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
+            output = b""
+            while b"\x1b[6n" not in output:
+                output += os.read(master, 1024)
+            time.sleep(answer_after)
+            if answer:
+                os.write(master, answer)
+            os.write(master, keys)
+            deadline = time.monotonic() + 10
+            while time.monotonic() < deadline:
+                ready, _, _ = select.select([master], [], [], 0.1)
+                try:
+                    if ready:
+                        os.read(master, 1024)
+                except OSError:
+                    break  # the driver has ended
+            _, status = os.waitpid(pid, 0)
+            self.assertEqual(os.waitstatus_to_exitcode(status), 0)
+            with open(log) as lines:
+                return lines.read().splitlines()
+        finally:
+            os.close(master)
+
+    def setUp(self):
+        self.dir = self.enterContext(tempfile.TemporaryDirectory())
+
+    def test_no_answer_puts_the_cursor_at_the_start_of_the_last_row(self):
+        self.assertEqual(self.run_driver(None, 0.7, b"a")[:3], ["cursor 24 0", "size 80 25", "key 61 1E"])
+
+    def test_a_late_answer_is_no_key(self):
+        # "ESC [ 1 ; 5 R" is also how a terminal sends Ctrl+F3.
+        self.assertEqual(self.run_driver(b"\x1b[1;5R", 0.7, b"a")[:3], ["cursor 24 0", "size 80 25", "key 61 1E"])
+
+    def test_keys_typed_around_the_answer_stay_keys(self):
+        self.assertEqual(self.run_driver(b"q\x1b[3;9R", 0.05, b"")[:3], ["cursor 2 8", "size 80 25", "key 71 10"])
 
 
 if __name__ == "__main__":

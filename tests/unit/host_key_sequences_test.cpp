@@ -212,6 +212,30 @@ TEST(KeyDecoding, WaitsForTheRestOfASequenceUntilTheInputPauses) {
       << "a sequence longer than any key is junk even while more may come";
 }
 
+// A run longer than any sequence is junk however it arrives: read at once
+// or byte by byte, the same bytes give the same keys, and no key is made
+// of more bytes than a sequence holds.
+TEST(KeyDecoding, AnOverlongSequenceIsJunkHoweverItArrives) {
+  const std::string overlong = "\x1b[" + std::string(40, '0') + "1;5A";  // Ctrl+Up with padded parameters
+  const KeyDecoding front = decode_front_key(bytes_of(overlong), false, true);
+  EXPECT_EQ(front.step, DecodeStep::dropped);
+  EXPECT_LE(front.consumed, longest_sequence);
+
+  std::vector<DecodedKey> byte_by_byte;
+  std::string input;
+  for (const char byte : overlong) {
+    input += byte;
+    while (!input.empty()) {
+      const KeyDecoding decoding = decode_front_key(bytes_of(input), false, true);
+      if (decoding.step == DecodeStep::incomplete) break;
+      if (decoding.step == DecodeStep::key) byte_by_byte.push_back(decoding.key);
+      input.erase(0, decoding.consumed);
+    }
+  }
+  EXPECT_TRUE(input.empty());
+  EXPECT_EQ(byte_by_byte, decode_keys(bytes_of(overlong), true));
+}
+
 // Whatever arrives, every step consumes what it says and moves on, so the
 // input buffer neither stalls nor overruns.
 TEST(KeyDecoding, AnyBytesAreConsumedStepByStep) {

@@ -75,10 +75,13 @@ AddOutcome add_file(const std::string& archive_path, const std::string& archive_
   if (!S_ISREG(opened.st_mode)) return file_not_added(file, "Not a regular file");
 
   ExpectedArchive expected{};
+  expected.source_fd = source.fd();
+  expected.workers = settings.workers;
   const EntrySource* entry_pointer = nullptr;
   ArchiveFile archive_file(archive_path, [&](const std::string& written) -> std::optional<std::string> {
     expected.new_size = entry_pointer->size();
     expected.new_crc = entry_pointer->crc();
+    expected.new_layout = entry_pointer->layout();
     return check_archive(written, expected);
   });
 

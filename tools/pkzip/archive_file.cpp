@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "pkzip/error_words.h"
+#include "pkzip/interrupt_cleanup.h"
 
 namespace trund::pkzip {
 namespace {
@@ -165,7 +166,7 @@ zip_int64_t ArchiveFile::seek_reading(void* data, zip_uint64_t length) {
 zip_int64_t ArchiveFile::begin_writing() {
   const std::string target = replaced_file(path_);
   std::string pattern = target + ".XXXXXX";
-  write_fd_ = ::mkostemp(pattern.data(), O_CLOEXEC);
+  write_fd_ = create_temporary_file(pattern);
   if (write_fd_ < 0) return fail(ZIP_ER_TMPOPEN, errno, "cannot write");
   temporary_path_ = pattern;
   struct stat old {};
@@ -251,6 +252,7 @@ zip_int64_t ArchiveFile::commit_writing() {
     discard_writing();
     return -1;
   }
+  keep_after_interrupt();
   temporary_path_.clear();
   // The rename is only durable once the directory is on the disk.
   const int directory = ::open(directory_of(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -266,6 +268,7 @@ void ArchiveFile::discard_writing() {
   if (write_fd_ >= 0) ::close(write_fd_);
   write_fd_ = -1;
   if (!temporary_path_.empty()) ::unlink(temporary_path_.c_str());
+  keep_after_interrupt();
   temporary_path_.clear();
   buffer_.clear();
 }

@@ -156,11 +156,11 @@ void HostDisplay::draw_cells(std::string& out, std::size_t first, std::size_t co
   const std::size_t width = static_cast<std::size_t>(columns_);
   for (std::size_t index = first; index < first + count;) {
     const int row = static_cast<int>(index / width);
-    const int column = static_cast<int>(index % width);
-    const std::size_t row_end = std::min(first + count, (index / width + 1) * width);
-    const std::size_t shown_end = std::min(row_end, index / width * width + static_cast<std::size_t>(visible.columns));
+    const std::size_t row_start = index / width * width;
+    const std::size_t row_end = std::min(first + count, row_start + width);
+    const std::size_t shown_end = std::min(row_end, row_start + static_cast<std::size_t>(visible.columns));
     if (row < visible.rows && index < shown_end) {
-      append_cursor_to(out, row, column);
+      append_cursor_to(out, row, static_cast<int>(index - row_start));
       for (std::size_t i = index; i < shown_end; ++i) {
         if (cells_[i].attribute != rendition) {
           rendition = cells_[i].attribute;

@@ -1,5 +1,6 @@
 #include "services/platform/host/key_sequences.h"
 
+#include <algorithm>
 #include <array>
 #include <optional>
 
@@ -171,9 +172,9 @@ KeyDecoding dropped(std::size_t consumed) { return {DecodeStep::dropped, consume
 KeyDecoding incomplete() { return {DecodeStep::incomplete, 0, {}}; }
 
 // An unfinished sequence: wait for the rest, or drop it once the input
-// has paused or when it has grown longer than any sequence.
+// has paused.
 KeyDecoding unfinished(std::size_t length, bool input_paused) {
-  return input_paused || length > longest_sequence ? dropped(length) : incomplete();
+  return input_paused ? dropped(length) : incomplete();
 }
 
 // "ESC [" and what follows.
@@ -184,10 +185,14 @@ KeyDecoding decode_csi(std::span<const std::uint8_t> bytes, bool input_paused) {
     if (bytes[3] >= 'A' && bytes[3] <= 'E') return key_of(4, function_key(bytes[3] - 'A' + 1, {}));
     return dropped(3);
   }
+  // Only the first longest_sequence bytes can belong to the sequence, so
+  // that it ends at the same byte however its bytes were read.
+  const std::size_t limit = std::min(bytes.size(), longest_sequence);
   std::size_t end = 2;
-  while (end < bytes.size() && bytes[end] >= 0x30 && bytes[end] <= 0x3F) ++end;
+  while (end < limit && bytes[end] >= 0x30 && bytes[end] <= 0x3F) ++end;
   const std::size_t parameters_end = end;
-  while (end < bytes.size() && bytes[end] >= 0x20 && bytes[end] <= 0x2F) ++end;
+  while (end < limit && bytes[end] >= 0x20 && bytes[end] <= 0x2F) ++end;
+  if (end == longest_sequence) return dropped(end);  // no final byte where one must be: junk
   if (end == bytes.size()) return unfinished(end, input_paused);
   const std::uint8_t final_byte = bytes[end];
   if (final_byte < 0x40 || final_byte > 0x7E) return dropped(end);  // broken off by another byte

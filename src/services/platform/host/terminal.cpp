@@ -133,19 +133,28 @@ void Terminal::read_cursor() {
   const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(cursor_report_milliseconds);
   CursorReading reading;
   while (true) {
-    const auto report = find_cursor_report(std::span(input_).subspan(searched_from));
-    if (report) {
+    if (const auto report = take_report(searched_from)) {
       reading.position = ScreenPosition{report->row - 1, report->column - 1};
-      const auto begin = input_.begin() + static_cast<std::ptrdiff_t>(searched_from + report->begin);
-      input_.erase(begin, begin + static_cast<std::ptrdiff_t>(report->end - report->begin));
       break;
     }
     const int left = milliseconds_until(deadline);
-    if (left == 0) break;
+    if (left == 0) {
+      ++late_reports_;
+      break;
+    }
     wait_readable(left);
     if (read_available() == InputState::lost) break;
   }
   cursor_reading_ = reading;
+}
+
+std::optional<CursorReport> Terminal::take_report(std::size_t searched_from) {
+  const auto report = find_cursor_report(std::span(input_).subspan(searched_from));
+  if (report) {
+    const auto begin = input_.begin() + static_cast<std::ptrdiff_t>(searched_from + report->begin);
+    input_.erase(begin, begin + static_cast<std::ptrdiff_t>(report->end - report->begin));
+  }
+  return report;
 }
 
 Terminal::InputState Terminal::read_available() {
@@ -181,6 +190,8 @@ void Terminal::check_input(InputState state) {
 }
 
 void Terminal::decode_input() {
+  // A report that came too late is no key (it could look like Ctrl+F3).
+  while (late_reports_ > 0 && take_report(0)) --late_reports_;
   const bool paused = Clock::now() - last_input_ >= escape_pause;
   std::size_t used = 0;
   while (used < input_.size()) {

@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "services/platform/host/cursor_report.h"
 #include "services/platform/host/key_sequences.h"
 #include "services/platform/host/screen_output.h"
 
@@ -74,6 +75,8 @@ class Terminal final : public ScreenOutput {
 
   void enter_raw_mode();
   void read_cursor();
+  // Takes the first cursor report in the input from the given place on.
+  std::optional<CursorReport> take_report(std::size_t searched_from);
   InputState read_available();
   void wait_readable(int milliseconds);
   void decode_input();
@@ -90,6 +93,7 @@ class Terminal final : public ScreenOutput {
   };
   std::optional<RegionRows> region_;  // kept as the scrolling region while held
   std::optional<CursorReading> cursor_reading_;
+  int late_reports_ = 0;  // asked for and not come in time
   std::vector<std::uint8_t> input_;  // bytes read and not yet decoded
   std::chrono::steady_clock::time_point last_input_{};
   std::deque<DecodedKey> keys_;
