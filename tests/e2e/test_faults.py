@@ -106,6 +106,7 @@ class ContinuousWriter(FaultRun):
                 written = [self.line(n) for n in range(300)]
                 self.watched(content=b"".join(written))
                 stop = threading.Event()
+                pace = random.Random(round_)
 
                 def append():
                     while not stop.is_set():
@@ -113,7 +114,7 @@ class ContinuousWriter(FaultRun):
                         with open(self.path, "ab") as f:
                             f.write(line)
                         written.append(line)
-                        time.sleep(pause * random.uniform(0.5, 1.5))
+                        time.sleep(pause * pace.uniform(0.5, 1.5))
 
                 writer = threading.Thread(target=append)
                 writer.start()
@@ -126,22 +127,25 @@ class ContinuousWriter(FaultRun):
                 self.assertEqual(status, 0)
                 self.assert_every_archive_sound()
                 archived = b"".join(self.archived_entries().values()).splitlines(keepends=True)
-                with open(self.path, "rb") as f:
-                    left = f.read().splitlines(keepends=True)
+                # The writer makes the file anew after the delete.
+                left = []
+                if os.path.exists(self.path):
+                    with open(self.path, "rb") as f:
+                        left = f.read().splitlines(keepends=True)
                 # Archived lines are the first ones written, the file holds
                 # the last ones, and together they hold every line. (They
                 # overlap when the file was kept after it was archived.)
                 self.assertEqual(archived, written[:len(archived)])
                 self.assertEqual(left, written[len(written) - len(left):])
                 self.assertGreaterEqual(len(archived) + len(left), len(written), "lines were lost")
-                self.assertEqual(len(set(archived) | set(left)), len(written))
                 archived_rounds += bool(archived)
         self.assertGreater(archived_rounds, 0, "no round archived anything: the writer was always too fast")
 
 
 class ArchiverKilled(FaultRun):
     def test_killed_while_writing_the_archive(self):
-        self.watched(content=random.Random(7).randbytes(48 * 1024 * 1024))
+        content = random.Random(7).randbytes(48 * 1024 * 1024)
+        self.watched(content=content)
         with zipfile.ZipFile(self.arc / "060905.ZIP", "w") as z:
             z.writestr("EARLIER.LOG", b"an earlier run\r\n")
         before = (self.arc / "060905.ZIP").read_bytes()
@@ -160,7 +164,7 @@ class ArchiverKilled(FaultRun):
         self.assertTrue(marker.exists(), "the archiver was not killed while it wrote")
         self.assertEqual((self.arc / "060905.ZIP").read_bytes(), before, "the archive as it was")
         self.assertTrue(archive_is_sound(self.arc / "060905.ZIP"))
-        self.assert_kept(self.path, random.Random(7).randbytes(48 * 1024 * 1024))
+        self.assert_kept(self.path, content)
 
 
 class OutputThatCannotBeWritten(FaultRun):
