@@ -230,8 +230,8 @@ TEST(ParseNumberText, MatchesTheLibraryReadingInExtendedPrecision) {
     if (digits[0] == '0') digits[0] = '1';
     const auto point = static_cast<std::size_t>(random() % (digits.size() + 1));
     const int exponent = static_cast<int>(random() % 100) - 60;
-    const std::string text = (random() % 2 ? "-" : "") + digits.substr(0, point) + "." + digits.substr(point) + "E" +
-                             std::to_string(exponent);
+    std::string text = random() % 2 ? "-" : "";
+    text.append(digits, 0, point).append(".").append(digits, point).append("E").append(std::to_string(exponent));
 
     const auto expected = static_cast<Single>(static_cast<double>(std::strtold(text.c_str(), nullptr)));
     const ErrorNumber failure = failure_of(text);
