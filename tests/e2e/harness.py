@@ -2,6 +2,7 @@
 files in temporary directories."""
 
 import argparse
+import glob
 import os
 import subprocess
 import sys
@@ -10,6 +11,8 @@ import unittest
 from pathlib import Path
 
 BUILD = None  # the build tree, set by main()
+
+FAKETIME_LIBRARIES = glob.glob("/usr/lib/*/faketime/libfaketime.so.1")
 
 
 def program(name="trund"):
@@ -59,21 +62,69 @@ class Workspace:
         return p
 
 
-def run_trund(cwd, drives=None, stdin=b"", env_extra=None, timeout=30, args=None):
-    """Runs trund with standard output to a file and standard input from
-    the given bytes (a file). Answers (exit status, stdout bytes)."""
+def trund_environment(drives=None, env_extra=None):
+    """The test's environment without the variables trund reads, then the
+    drive map and the extra entries given."""
     env = {k: v for k, v in os.environ.items() if k not in ("TRUND_DRIVES", "COMSPEC", "NO87")}
     if drives is not None:
         env["TRUND_DRIVES"] = drives
     env.update(env_extra or {})
+    return env
+
+
+def run_trund(cwd, drives=None, stdin=b"", env_extra=None, timeout=30, args=None, stdout=None, executable=None):
+    """Runs trund (the built one, or `executable`) with standard output to
+    a file (or to `stdout` when given) and standard input from the given
+    bytes (a file). Answers (exit status, stdout bytes; empty when `stdout`
+    was given)."""
     with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as inp:
         inp.write(stdin)
         inp.seek(0)
-        done = subprocess.run([str(program())] + (args or []), cwd=cwd, env=env, stdin=inp,
-                              stdout=out, stderr=subprocess.PIPE, timeout=timeout,
-                              start_new_session=True)
+        done = subprocess.run([str(executable or program())] + (args or []), cwd=cwd, env=trund_environment(drives, env_extra),
+                              stdin=inp, stdout=out if stdout is None else stdout, stderr=subprocess.PIPE,
+                              timeout=timeout, start_new_session=True)
         out.seek(0)
         return done.returncode, out.read()
+
+
+def clock_at(moment):
+    """Environment that starts the clock of trund and its children at
+    `moment` ("1996-06-14 09:05:30") and lets it run on (libfaketime; a
+    sanitizer build must be told not to insist on being loaded first).
+    Files keep their true times: each process would see them shifted by
+    its own offset."""
+    assert FAKETIME_LIBRARIES, "faketime is not installed"
+    if statically_linked(program()):
+        raise unittest.SkipTest("libfaketime cannot set the clock of a statically linked trund")
+    return {"FAKETIME": "@" + moment, "LD_PRELOAD": FAKETIME_LIBRARIES[0], "NO_FAKE_STAT": "1",
+            "ASAN_OPTIONS": "verify_asan_link_order=0"}
+
+
+def unzip(*args):
+    return subprocess.run(["unzip"] + [os.fspath(a) for a in args], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                          check=False)
+
+
+def entry_bytes(archive, name):
+    """The bytes of one entry, as unzip gives them."""
+    done = unzip("-p", archive, name)
+    assert done.returncode == 0, done.stderr
+    return done.stdout
+
+
+def archive_is_sound(archive):
+    return unzip("-tq", archive).returncode == 0
+
+
+def snapshot(root):
+    """Every file below root with its size and modification time."""
+    state = {}
+    for dirpath, _, files in os.walk(root):
+        for f in files:
+            p = os.path.join(dirpath, f)
+            st = os.lstat(p)
+            state[p] = (st.st_size, st.st_mtime_ns)
+    return state
 
 
 def main():

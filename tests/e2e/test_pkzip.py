@@ -16,6 +16,7 @@ import zipfile
 from pathlib import Path
 
 import harness
+from harness import archive_is_sound, entry_bytes, unzip
 
 
 def text_log(size, seed=1996):
@@ -30,23 +31,9 @@ def text_log(size, seed=1996):
     return b"".join(lines)[:size]
 
 
-def unzip(*args):
-    return subprocess.run(["unzip"] + list(args), stdout=subprocess.PIPE, stderr=subprocess.PIPE, check=False)
-
-
 def entry_names(archive):
     with zipfile.ZipFile(archive) as z:
         return z.namelist()
-
-
-def entry_bytes(archive, name):
-    done = unzip("-p", str(archive), name)
-    assert done.returncode == 0, done.stderr
-    return done.stdout
-
-
-def archive_is_sound(archive):
-    return unzip("-tq", str(archive)).returncode == 0
 
 
 def leftovers(directory, keep):

@@ -10,6 +10,8 @@
 #include <random>
 #include <string>
 
+#include "failure_of.h"
+
 #include "services/failure.h"
 
 namespace trund {
@@ -19,12 +21,7 @@ std::uint32_t bits_of(Single value) { return std::bit_cast<std::uint32_t>(value)
 
 // The error number that parsing raises, 0 when it gives a value.
 ErrorNumber failure_of(const std::string& text) {
-  try {
-    parse_number_text(Text(text));
-  } catch (const Failure& failure) {
-    return failure.number();
-  }
-  return 0;
+  return testing::failure_of([&text] { parse_number_text(Text(text)); });
 }
 
 constexpr Single largest = std::numeric_limits<Single>::max();

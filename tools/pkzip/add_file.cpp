@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <vector>
 
+#include "common/archived_note.h"
 #include "pkzip/archive_check.h"
 #include "pkzip/archive_file.h"
 #include "pkzip/archive_name.h"
@@ -130,6 +131,8 @@ AddOutcome add_file(const std::string& archive_path, const std::string& archive_
     return outcome;
   }
   progress.end(deflated_text(entry.size(), entry.compressed_size()));
+  // The entry holds the file as it was when opened (the read checked it).
+  stand_in::note_archived(source.fd(), opened);
   return {AddOutcome::Kind::added, ""};
 }
 
