@@ -87,6 +87,12 @@ def run_trund(cwd, drives=None, stdin=b"", env_extra=None, timeout=30, args=None
         return done.returncode, out.read()
 
 
+def skip_unless_the_clock_can_be_set():
+    """Skips the running test when libfaketime cannot reach trund."""
+    if statically_linked(program()):
+        raise unittest.SkipTest("libfaketime cannot set the clock of a statically linked trund")
+
+
 def clock_at(moment):
     """Environment that starts the clock of trund and its children at
     `moment` ("1996-06-14 09:05:30") and lets it run on (libfaketime; a
@@ -94,8 +100,7 @@ def clock_at(moment):
     Files keep their true times: each process would see them shifted by
     its own offset."""
     assert FAKETIME_LIBRARIES, "faketime is not installed"
-    if statically_linked(program()):
-        raise unittest.SkipTest("libfaketime cannot set the clock of a statically linked trund")
+    skip_unless_the_clock_can_be_set()
     return {"FAKETIME": "@" + moment, "LD_PRELOAD": FAKETIME_LIBRARIES[0], "NO_FAKE_STAT": "1",
             "ASAN_OPTIONS": "verify_asan_link_order=0"}
 

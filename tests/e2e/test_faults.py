@@ -98,6 +98,8 @@ class ContinuousWriter(FaultRun):
         return b"LINE %08d\r\n" % number
 
     def test_no_line_is_lost(self):
+        # Here, not in a round: a skip there would skip only that round.
+        harness.skip_unless_the_clock_can_be_set()
         archived_rounds = 0
         for round_, pause in enumerate([0.01, 0.02, 0.03, 0.05] * 2):
             with self.subTest(round=round_, pause=pause):
