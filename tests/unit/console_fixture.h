@@ -4,7 +4,9 @@
 
 #include <cstdint>
 #include <optional>
+#include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "services/console.h"
@@ -13,6 +15,18 @@
 #include "sim/sim_keyboard.h"
 
 namespace trund {
+namespace {
+
+// A named table case prints as its name in test listings, not as the
+// bytes of its object. (The tests' cases live in this unnamed namespace,
+// where argument-dependent lookup finds this.)
+template <typename Case>
+  requires requires(const Case& c) { std::string_view(c.name); }
+void PrintTo(const Case& c, std::ostream* out) {
+  *out << c.name;
+}
+
+}  // namespace
 
 // The standard handles of SimFiles, with the calls to them recorded and
 // reads, writes and device descriptions that can be made to fail.
