@@ -5,14 +5,17 @@
     python3 bench/pkzip_vs_zip.py --build BUILD_DIR [--size-mib 256] [--runs 3] [--work DIR]
 
 The log is made once in the work directory (a call log with varying
-fields) and reused. Each archiver runs --runs times on a fresh archive;
-the best wall time counts. Prints both and the ratios; exits 1 when the
-stand-in is slower or larger than zip."""
+fields) and reused. The two archivers take turns, --runs times each, on a
+fresh archive every time and in alternating order; the median wall time
+counts, the best is shown beside it.
+Prints both and the ratios; exits 1 when the stand-in is slower or larger
+than zip."""
 
 import argparse
 import os
 import random
 import shutil
+import statistics
 import subprocess
 import sys
 import time
@@ -40,16 +43,30 @@ def make_log(path, size):
         out.truncate(size)
 
 
-def best_time(command, archive, cwd, env, runs):
-    best = None
-    for _ in range(runs):
-        if archive.exists():
-            archive.unlink()
-        start = time.perf_counter()
-        subprocess.run(command, cwd=cwd, env=env, check=True, stdout=subprocess.DEVNULL)
-        elapsed = time.perf_counter() - start
-        best = elapsed if best is None else min(best, elapsed)
-    return best, archive.stat().st_size
+def timed_run(command, archive, cwd, env):
+    """Answers the wall time of one run on a fresh archive and its size."""
+    if archive.exists():
+        archive.unlink()
+    start = time.perf_counter()
+    subprocess.run(command, cwd=cwd, env=env, check=True, stdout=subprocess.DEVNULL)
+    elapsed = time.perf_counter() - start
+    return elapsed, archive.stat().st_size
+
+
+def interleaved_runs(archivers, cwd, env, runs):
+    """Runs each (command, archive) in turn; answers per archiver the list
+    of wall times and the archive size (the same in every run)."""
+    times = [[] for _ in archivers]
+    sizes = [None for _ in archivers]
+    for round_number in range(runs):
+        order = range(len(archivers)) if round_number % 2 == 0 else reversed(range(len(archivers)))
+        for index in order:
+            elapsed, size = timed_run(*archivers[index], cwd, env)
+            times[index].append(elapsed)
+            if sizes[index] not in (None, size):
+                sys.exit("the archive size changed from run to run")
+            sizes[index] = size
+    return times, sizes
 
 
 def main():
@@ -70,13 +87,14 @@ def main():
         print("making a %d MiB log in %s" % (args.size_mib, work))
         make_log(log, size)
     env = dict(os.environ, TRUND_DRIVES="C=%s" % work)
-    zip_time, zip_size = best_time(["zip", "-q", "INFOZIP.ZIP", "CALLS.LOG"], work / "INFOZIP.ZIP", work, env,
-                                   args.runs)
-    our_time, our_size = best_time([str(pkzip), "-a", "C:\\STANDIN", "C:\\CALLS.LOG"], work / "STANDIN.ZIP", work,
-                                   env, args.runs)
-    print("zip -q : %8.2f s  %12d bytes" % (zip_time, zip_size))
-    print("pkzip  : %8.2f s  %12d bytes" % (our_time, our_size))
-    print("ratio  : %8.2fx   %11.4fx" % (our_time / zip_time, our_size / zip_size))
+    archivers = [(["zip", "-q", "INFOZIP.ZIP", "CALLS.LOG"], work / "INFOZIP.ZIP"),
+                 ([str(pkzip), "-a", "C:\\STANDIN", "C:\\CALLS.LOG"], work / "STANDIN.ZIP")]
+    times, (zip_size, our_size) = interleaved_runs(archivers, work, env, args.runs)
+    zip_time, our_time = (statistics.median(t) for t in times)
+    print("%d interleaved runs each; median (best) wall time, archive size:" % args.runs)
+    print("  zip -q : %8.2f s (%.2f s)  %12d bytes" % (zip_time, min(times[0]), zip_size))
+    print("  pkzip  : %8.2f s (%.2f s)  %12d bytes" % (our_time, min(times[1]), our_size))
+    print("  pkzip/zip: time %.2fx, size %.4fx (targets 1.0x)" % (our_time / zip_time, our_size / zip_size))
     return 0 if our_time <= zip_time and our_size <= zip_size else 1
 
 

@@ -129,26 +129,37 @@ DecimalNumber scan_decimal(Cursor& cursor) {
     number.negative = cursor.peek() == '-';
     cursor.advance();
   }
+  // Kept in locals while the digits run, so that they stay in registers.
+  std::uint64_t significand = 0;
+  int significant_digits = 0;
+  int exponent = 0;
+  bool has_digit = false;
+  bool has_point = false;
   for (;; cursor.advance()) {
     cursor.skip(is_ignored_in_decimal);
     const char c = cursor.peek();
     if (is_digit(c)) {
-      number.has_digit = true;
-      if (number.significant_digits == 0 && c == '0') {
-        if (number.has_point) --number.exponent;
-      } else if (number.significant_digits < significant_digit_limit) {
-        number.significand = number.significand * 10 + static_cast<std::uint64_t>(c - '0');
-        ++number.significant_digits;
-        if (number.has_point) --number.exponent;
-      } else if (!number.has_point) {
-        ++number.exponent;
+      has_digit = true;
+      if (significant_digits == 0 && c == '0') {
+        if (has_point) --exponent;
+      } else if (significant_digits < significant_digit_limit) {
+        significand = significand * 10 + static_cast<std::uint64_t>(c - '0');
+        ++significant_digits;
+        if (has_point) --exponent;
+      } else if (!has_point) {
+        ++exponent;
       }
-    } else if (c == '.' && !number.has_point) {
-      number.has_point = true;
+    } else if (c == '.' && !has_point) {
+      has_point = true;
     } else {
       break;
     }
   }
+  number.significand = significand;
+  number.significant_digits = significant_digits;
+  number.exponent = exponent;
+  number.has_digit = has_digit;
+  number.has_point = has_point;
   if (is_exponent_letter(cursor.peek())) {
     number.has_exponent = true;
     cursor.advance();
@@ -191,13 +202,16 @@ struct BinaryNumber {
 BinaryNumber round_to_bits(const WideUnsigned& value, int exponent, bool sticky, int bits) {
   const int dropped = value.bit_width() - bits;
   if (dropped <= 0) return {value.bits_from(0), exponent};
-  WideUnsigned kept = value >> dropped;
+  std::uint64_t kept = value.bits_from(dropped);
   const bool half_bit = value.bit(dropped - 1);
   const bool more_below = sticky || value.any_bit_below(dropped - 1);
-  if (!half_bit || !(more_below || kept.bit(0))) return {kept.bits_from(0), exponent + dropped};
-  kept += WideUnsigned(std::uint64_t{1});
-  if (kept.bit_width() > bits) return {(kept >> 1).bits_from(0), exponent + dropped + 1};
-  return {kept.bits_from(0), exponent + dropped};
+  if (!half_bit || !(more_below || (kept & 1) != 0)) return {kept, exponent + dropped};
+  ++kept;
+  // All ones rounded up: 2^bits, which wraps to 0 for 64 bits.
+  if (kept == 0 || static_cast<int>(std::bit_width(kept)) > bits) {
+    return {std::uint64_t{1} << (bits - 1), exponent + dropped + 1};
+  }
+  return {kept, exponent + dropped};
 }
 
 // significand × 10^exponent, exponent ≥ 0: significand × 5^exponent × 2^exponent.
@@ -208,30 +222,29 @@ BinaryNumber extended_scaled_up(std::uint64_t significand, int exponent) {
 }
 
 // significand / 10^fives = (significand / 5^fives) × 2^−fives. The quotient
-// is taken with 66 to 67 bits, enough for a 64-bit result and its rounding
-// bit, and whether a remainder was left.
+// is worked out to 66 or 67 bits, enough for 64 bits and the rounding bit,
+// dividing by at most 5^27 at a time (the floor of floors is the floor of
+// the whole); a remainder on the way tells that bits lie below it.
 BinaryNumber extended_scaled_down(std::uint64_t significand, int fives) {
-  const WideUnsigned& divisor = powers_of_five[static_cast<std::size_t>(fives)];
-  const int shift = 66 + divisor.bit_width() - static_cast<int>(std::bit_width(significand));
-  const int exponent = -fives - shift;
-  if (divisor.bit_width() <= 61) {
-    // The dividend stays below 2^127: the machine divides.
-    const Unsigned128 dividend = Unsigned128{significand} << shift;
-    const std::uint64_t small_divisor = divisor.bits_from(0);
-    return round_to_bits(WideUnsigned(dividend / small_divisor), exponent, dividend % small_divisor != 0, 64);
+  constexpr int largest_step = 27;  // 5^27 < 2^63
+  const int shift =
+      66 + powers_of_five[static_cast<std::size_t>(fives)].bit_width() - static_cast<int>(std::bit_width(significand));
+  WideUnsigned quotient = WideUnsigned(significand) << shift;
+  bool remainder = false;
+  for (int left = fives; left > 0; left -= largest_step) {
+    const auto step = static_cast<std::size_t>(std::min(left, largest_step));
+    if (quotient.divide(powers_of_five[step].bits_from(0)) != 0) remainder = true;
   }
-  WideUnsigned remainder = WideUnsigned(significand) << shift;
-  const int top = remainder.bit_width() - divisor.bit_width();
-  WideUnsigned subtrahend = divisor << top;
-  WideUnsigned quotient;
-  for (int i = top; i >= 0; --i, subtrahend >>= 1) {
-    quotient <<= 1;
-    if (remainder >= subtrahend) {
-      remainder -= subtrahend;
-      quotient += WideUnsigned(std::uint64_t{1});
-    }
-  }
-  return round_to_bits(quotient, exponent, !remainder.is_zero(), 64);
+  return round_to_bits(quotient, -fives - shift, remainder, 64);
+}
+
+// significand × 2^exponent, for a significand of at most 53 bits and a
+// value in the normal range of double, put together bit by bit.
+double normal_double(BinaryNumber number) {
+  const int spare = std::numeric_limits<double>::digits - static_cast<int>(std::bit_width(number.significand));
+  const std::uint64_t significand = number.significand << spare;
+  const auto biased_exponent = static_cast<std::uint64_t>(number.exponent - spare + 52 + 1023);
+  return std::bit_cast<double>((biased_exponent << 52) | (significand & ((std::uint64_t{1} << 52) - 1)));
 }
 
 // The value is worked out exactly and rounded to the 64-bit significand of
@@ -251,7 +264,7 @@ Single nearest_single(const DecimalNumber& number) {
                                                      : extended_scaled_down(number.significand, -number.exponent);
   const BinaryNumber double_bits =
       round_to_bits(WideUnsigned(extended.significand), extended.exponent, false, std::numeric_limits<double>::digits);
-  const double magnitude = std::ldexp(static_cast<double>(double_bits.significand), double_bits.exponent);
+  const double magnitude = normal_double(double_bits);
   const auto single = static_cast<Single>(number.negative ? -magnitude : magnitude);
   if (std::isinf(single)) raise_failure(error::overflow);
   return single;

@@ -117,7 +117,7 @@ Text number_text(Single value) {
     digits /= 10;
     --n;
   }
-  char digit_string[7];
+  char digit_string[7] = {};  // zeroed only to quiet GCC 12 in optimised builds
   for (int i = n; i-- > 0; digits /= 10) digit_string[i] = digit_char(digits % 10);
   const std::string_view d(digit_string, static_cast<std::size_t>(n));
 

@@ -84,6 +84,22 @@ class WideUnsigned {
     return *this;
   }
 
+  // Divides in place by a divisor above 0 and gives the remainder.
+  constexpr std::uint64_t divide(std::uint64_t divisor) {
+    std::uint64_t remainder = 0;
+    for (std::size_t i = limb_count; i-- > 0;) {
+      if (remainder == 0 && limbs_[i] < divisor) {  // the leading limbs: nothing to divide yet
+        remainder = limbs_[i];
+        limbs_[i] = 0;
+        continue;
+      }
+      const Unsigned128 current = (Unsigned128{remainder} << 64) | limbs_[i];
+      limbs_[i] = static_cast<std::uint64_t>(current / divisor);
+      remainder = static_cast<std::uint64_t>(current % divisor);
+    }
+    return remainder;
+  }
+
   friend constexpr WideUnsigned operator<<(WideUnsigned value, int shift) { return value <<= shift; }
   friend constexpr WideUnsigned operator>>(WideUnsigned value, int shift) { return value >>= shift; }
 
@@ -120,7 +136,14 @@ class WideUnsigned {
   }
 
   // The 64 bits from bit index upwards.
-  constexpr std::uint64_t bits_from(int index) const { return (*this >> index).limbs_[0]; }
+  constexpr std::uint64_t bits_from(int index) const {
+    const auto limb = static_cast<std::size_t>(index / 64);
+    const int offset = index % 64;
+    if (limb >= limb_count) return 0;
+    std::uint64_t result = limbs_[limb] >> offset;
+    if (offset != 0 && limb + 1 < limb_count) result |= limbs_[limb + 1] << (64 - offset);
+    return result;
+  }
 
  private:
   static constexpr std::size_t limb_count = bits / 64;

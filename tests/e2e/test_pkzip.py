@@ -6,6 +6,7 @@ import os
 import pty
 import random
 import select
+import signal
 import shutil
 import subprocess
 import tempfile
@@ -205,6 +206,23 @@ class PkzipTest(unittest.TestCase):
         self.assertEqual((self.arc / "060905.ZIP").read_bytes(), before)
         self.assertEqual(leftovers(self.arc, {"060905.ZIP"}), [])
 
+    def test_signal_while_writing_leaves_only_the_old_archive(self):
+        (self.logs / "CALLS.LOG").write_bytes(text_log(96 * 1024 * 1024))
+        with zipfile.ZipFile(self.arc / "060905.ZIP", "w") as z:
+            z.writestr("EARLIER.LOG", b"earlier")
+        before = (self.arc / "060905.ZIP").read_bytes()
+        for signal_number in (signal.SIGTERM, signal.SIGINT):
+            child = self.start_pkzip("-a", "D:\\ARC\\060905", "C:\\LOGS\\CALLS.LOG")
+            deadline = time.monotonic() + 60
+            while not leftovers(self.arc, {"060905.ZIP"}) and child.poll() is None and time.monotonic() < deadline:
+                time.sleep(0.001)
+            self.assertTrue(leftovers(self.arc, {"060905.ZIP"}), "the temporary archive was seen")
+            child.send_signal(signal_number)
+            child.communicate()
+            self.assertEqual(child.returncode, -signal_number)
+            self.assertEqual(leftovers(self.arc, {"060905.ZIP"}), [])
+            self.assertEqual((self.arc / "060905.ZIP").read_bytes(), before)
+
     def test_progress_on_a_terminal(self):
         (self.logs / "CALLS.LOG").write_bytes(text_log(4 * 1024 * 1024))
         controller, terminal = pty.openpty()
@@ -229,6 +247,40 @@ class PkzipTest(unittest.TestCase):
         self.assertIn(b"\rAdding: CALLS.LOG ... 0%", shown)
         self.assertRegex(shown, rb"\rAdding: CALLS\.LOG \.\.\. deflated [0-9]+%")
         self.assertEqual(entry_bytes(self.arc / "060905.ZIP", "CALLS.LOG"), text_log(4 * 1024 * 1024))
+
+
+class TrundThroughTheStandInsTest(unittest.TestCase):
+    """trund over its limit: the bundled interpreter runs the archiver, and
+    the delete only when the archiver added the file."""
+
+    def setUp(self):
+        self.ws = harness.Workspace()
+        self.addCleanup(self.ws.close)
+        self.data = text_log(200000)
+        self.log = self.ws.write("c/LOGS/CALLS.LOG", self.data)
+        self.drives = "C=%s;D=%s" % (self.ws.root / "c", self.ws.root / "d")
+
+    def run_trund(self, archive_dir):
+        self.ws.write("c/trund.cfg", b"100000\r\nC:\\LOGS\\CALLS.LOG\r\n" + archive_dir + b"\r\n")
+        return harness.run_trund(self.ws.root / "c", drives=self.drives)
+
+    def test_file_archived_then_deleted(self):
+        arc = self.ws.dir("d/ARC")
+        status, out = self.run_trund(b"D:\\ARC")
+        self.assertEqual(status, 0)
+        archives = leftovers(arc, set())
+        self.assertEqual(len(archives), 1, out)
+        self.assertRegex(archives[0], r"^[0-9]{6}\.ZIP$")
+        self.assertIn(b"\r\npkzip -a D:\\ARC\\%s C:\\LOGS\\CALLS.LOG\r\n" % archives[0][:6].encode(), out)
+        self.assertIn(b"Adding: CALLS.LOG ... deflated", out)
+        self.assertEqual(entry_bytes(arc / archives[0], "CALLS.LOG"), self.data)
+        self.assertFalse(self.log.exists())
+
+    def test_file_kept_when_the_archiver_fails(self):
+        status, out = self.run_trund(b"D:\\NOWHERE")
+        self.assertEqual(status, 0)
+        self.assertRegex(out, rb"\r\npkzip -a D:\\NOWHERE\\[0-9]{6} C:\\LOGS\\CALLS.LOG\r\n")
+        self.assertEqual(self.log.read_bytes(), self.data)
 
 
 class PkzipOnItsOwnFileSystemTest(unittest.TestCase):

@@ -54,6 +54,7 @@ SimFiles::SimFiles() {
 void SimFiles::add_drive(std::uint8_t letter) { drives_.try_emplace(letter); }
 
 void SimFiles::set_current_directory(std::uint8_t letter, std::string directory) {
+  add_directory(std::string{static_cast<char>(letter), ':', '\\'} + directory);
   drives_[letter] = std::move(directory);
 }
 

@@ -43,6 +43,7 @@ class SimFiles final : public platform::Files {
   // directories above it.
   std::uint8_t drive = 'C';  // the current drive
   void add_drive(std::uint8_t letter);
+  // Adds the drive and the directory too.
   void set_current_directory(std::uint8_t letter, std::string directory);
   void add_directory(const std::string& full_name);
   void add_file(const std::string& full_name, std::string bytes);

@@ -7,7 +7,7 @@ namespace {
 
 using Words = std::vector<std::string>;
 
-TEST(CommandTail, SwitchIsRequiredInEitherCase) {
+TEST(InterpreterTail, SwitchIsRequiredInEitherCase) {
   EXPECT_EQ(command_words("/C pkzip"), Words{"pkzip"});
   EXPECT_EQ(command_words("/c pkzip"), Words{"pkzip"});
   for (const char* tail : {"", "/C", "/Cpkzip", "/K pkzip", " /C pkzip", "C pkzip", "/C\tpkzip"}) {
@@ -15,7 +15,7 @@ TEST(CommandTail, SwitchIsRequiredInEitherCase) {
   }
 }
 
-TEST(CommandTail, WordsSplitAtBlanksAndTabsOnly) {
+TEST(InterpreterTail, WordsSplitAtBlanksAndTabsOnly) {
   const struct {
     const char* tail;
     Words words;

@@ -18,19 +18,24 @@ using sim::Call;
 constexpr std::string_view location_prefix = " in line No line number in module TRUND    at address ";
 constexpr std::string_view prompt = "\r\nHit any key to return to system\r\n";
 
+// Runs the program on a simulated PC; answers the exit status (none for
+// the end without a status).
+std::optional<std::uint8_t> run_on(sim::SimulatedPc& pc,
+                                   const MainSequence& main_sequence = check::main_sequence) {
+  Runtime runtime(pc.machine);
+  try {
+    runtime.run(main_sequence);
+  } catch (const sim::SimulatedExit& end) {
+    return end.status;
+  }
+}
+
 class RuntimeTest : public ::testing::Test {
  protected:
   void TearDown() override { TextSpace::set_capacity(saved_capacity_); }
 
-  // Runs the program on the simulated PC; answers the exit status (none
-  // for the end without a status).
   std::optional<std::uint8_t> run(const MainSequence& main_sequence = check::main_sequence) {
-    Runtime runtime(pc.machine);
-    try {
-      runtime.run(main_sequence);
-    } catch (const sim::SimulatedExit& end) {
-      return end.status;
-    }
+    return run_on(pc, main_sequence);
   }
 
   void configure(std::string bytes) { pc.files.add_file("C:\\TRUND.CFG", std::move(bytes)); }
@@ -57,14 +62,7 @@ TEST_F(RuntimeTest, DosBelowTwoTenGivesItsReportBetweenLineEndsAndStatusZero) {
   for (const platform::DosVersion version : {platform::DosVersion{2, 0}, platform::DosVersion{2, 1}}) {
     sim::SimulatedPc fresh;
     fresh.process.dos_version = version;
-    Runtime runtime(fresh.machine);
-    std::optional<std::uint8_t> status;
-    try {
-      runtime.run(check::main_sequence);
-    } catch (const sim::SimulatedExit& end) {
-      status = end.status;
-    }
-    EXPECT_EQ(status, 0);
+    EXPECT_EQ(run_on(fresh), 0);
     EXPECT_EQ(fresh.process.written(), "\r\nRequires DOS 2.10 or later\r\n");
     EXPECT_EQ(fresh.process.key_waits, 0);
     // Nothing was taken over, so nothing is put back.
@@ -104,14 +102,7 @@ TEST_F(RuntimeTest, MemoryStepsGiveTheirStartUpReports) {
     fresh.process.block_paragraphs = c.block;
     if (c.block >= fresh.process.needed_paragraphs) fresh.process.scripted_resizes.push_back({0, 0});
     for (const auto& answer : c.answers) fresh.process.scripted_resizes.push_back(answer);
-    Runtime runtime(fresh.machine);
-    std::optional<std::uint8_t> status;
-    try {
-      runtime.run(check::main_sequence);
-    } catch (const sim::SimulatedExit& end) {
-      status = end.status;
-    }
-    EXPECT_EQ(status, 0);
+    EXPECT_EQ(run_on(fresh), 0);
     EXPECT_EQ(fresh.process.written(), "\r\n" + c.message + "\r\n");
     EXPECT_EQ(fresh.process.key_waits, 0);
   }
@@ -126,12 +117,7 @@ TEST_F(RuntimeTest, No87WritesItsValueWithoutLeadingBlanks) {
     SCOPED_TRACE(entry);
     sim::SimulatedPc fresh;
     fresh.process.environment_entries = {"PATH=C:\\", entry};
-    Runtime runtime(fresh.machine);
-    try {
-      runtime.run([](Services&) {});
-    } catch (const sim::SimulatedExit& end) {
-      EXPECT_EQ(end.status, 0);
-    }
+    EXPECT_EQ(run_on(fresh, [](Services&) {}), 0);
     EXPECT_EQ(fresh.process.written(), expected);
   }
 }
@@ -146,27 +132,19 @@ TEST_F(RuntimeTest, CoprocessorThatFailsItsTestGivesR6002AndStatus255) {
   software.process.coprocessor = true;
   software.process.coprocessor_answers = false;
   software.process.environment_entries = {"NO87="};
-  Runtime runtime(software.machine);
-  try {
-    runtime.run([](Services&) {});
-  } catch (const sim::SimulatedExit& end) {
-    EXPECT_EQ(end.status, 0);
-  }
+  EXPECT_EQ(run_on(software, [](Services&) {}), 0);
   EXPECT_EQ(software.process.written(), "");
 }
 
 TEST_F(RuntimeTest, NumbersWithoutMessageAreUnprintableAndShowTheirPlace) {
   for (const ErrorNumber number : {ErrorNumber{8}, ErrorNumber{255}}) {
     sim::SimulatedPc fresh;
-    Runtime runtime(fresh.machine);
-    try {
-      runtime.run([number](Services&) {
-        ProgramStep step(Place{0x1234, 0x00AB});
-        raise_failure(number);
-      });
-    } catch (const sim::SimulatedExit& end) {
-      EXPECT_EQ(end.status, 0);
-    }
+    EXPECT_EQ(run_on(fresh,
+                     [number](Services&) {
+                       ProgramStep step(Place{0x1234, 0x00AB});
+                       raise_failure(number);
+                     }),
+              0);
     EXPECT_EQ(fresh.process.written(), report_of("Unprintable error", "1234:00AB") + std::string(prompt));
     EXPECT_EQ(fresh.process.key_waits, 1);
   }
@@ -176,15 +154,12 @@ TEST_F(RuntimeTest, NoReturnPromptWhenEitherStandardHandleIsRedirected) {
   for (const bool output_redirected : {true, false}) {
     sim::SimulatedPc fresh;
     (output_redirected ? fresh.files.stdout_device : fresh.files.stdin_device) = 0;
-    Runtime runtime(fresh.machine);
-    try {
-      runtime.run([](Services&) {
-        ProgramStep step(Place{0x0009, 0x0001});
-        raise_failure(error::file_not_found);
-      });
-    } catch (const sim::SimulatedExit& end) {
-      EXPECT_EQ(end.status, 0);
-    }
+    EXPECT_EQ(run_on(fresh,
+                     [](Services&) {
+                       ProgramStep step(Place{0x0009, 0x0001});
+                       raise_failure(error::file_not_found);
+                     }),
+              0);
     EXPECT_EQ(fresh.process.written(), report_of("File not found", "0009:0001"));
     EXPECT_EQ(fresh.process.key_waits, 0);
   }
@@ -249,21 +224,17 @@ TEST_F(RuntimeTest, StackTooSmallForAFrameIsOutOfStackSpace) {
   EXPECT_EQ(pc.process.written(), report_of("Out of stack space", "0000:0010") + std::string(prompt));
 
   sim::SimulatedPc at_handler;
-  Runtime runtime(at_handler.machine);
-  try {
-    runtime.run([&at_handler](Services& services) {
-      services.failures.enter_region(Region::configuration);
-      at_handler.process.stack_bytes = 16;
-      ProgramStep step(Place{0x0001, 0x0050});
-      try {
-        raise_failure(error::file_not_found);
-      } catch (const Failure& failure) {
-        services.failures.handler_takes(failure);
-      }
-    });
-  } catch (const sim::SimulatedExit& end) {
-    EXPECT_EQ(end.status, 0);
-  }
+  const MainSequence fails_in_a_handler = [&at_handler](Services& services) {
+    services.failures.enter_region(Region::configuration);
+    at_handler.process.stack_bytes = 16;
+    ProgramStep step(Place{0x0001, 0x0050});
+    try {
+      raise_failure(error::file_not_found);
+    } catch (const Failure& failure) {
+      services.failures.handler_takes(failure);
+    }
+  };
+  EXPECT_EQ(run_on(at_handler, fails_in_a_handler), 0);
   EXPECT_EQ(at_handler.process.written(), report_of("Out of stack space", "0001:0050") + std::string(prompt));
 }
 

@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "pkzip/error_words.h"
+#include "pkzip/interrupt_cleanup.h"
 
 namespace trund::pkzip {
 namespace {
@@ -168,6 +169,7 @@ zip_int64_t ArchiveFile::begin_writing() {
   write_fd_ = ::mkostemp(pattern.data(), O_CLOEXEC);
   if (write_fd_ < 0) return fail(ZIP_ER_TMPOPEN, errno, "cannot write");
   temporary_path_ = pattern;
+  remove_on_interrupt(temporary_path_);
   struct stat old {};
   const bool replacing = ::stat(target.c_str(), &old) == 0;
   ::fchmod(write_fd_, replacing ? (old.st_mode & 07777) : new_file_mode());
@@ -251,6 +253,7 @@ zip_int64_t ArchiveFile::commit_writing() {
     discard_writing();
     return -1;
   }
+  keep_after_interrupt();
   temporary_path_.clear();
   // The rename is only durable once the directory is on the disk.
   const int directory = ::open(directory_of(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -266,6 +269,7 @@ void ArchiveFile::discard_writing() {
   if (write_fd_ >= 0) ::close(write_fd_);
   write_fd_ = -1;
   if (!temporary_path_.empty()) ::unlink(temporary_path_.c_str());
+  keep_after_interrupt();
   temporary_path_.clear();
   buffer_.clear();
 }

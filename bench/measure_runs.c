@@ -1,0 +1,80 @@
+/* Runs programs many times, interleaved, and prints the wall time and the
+ * peak resident size of every run, one line each:
+ *
+ *     PROGRAM_INDEX WALL_NANOSECONDS MAX_RSS_KIB EXIT_STATUS
+ *
+ * Usage: measure_runs REPETITIONS INPUT OUTPUT PROGRAM...
+ *
+ * Each run has INPUT as standard input and OUTPUT (truncated) as standard
+ * output, in a new session, so without a controlling terminal wherever the
+ * benchmark is started. Round r runs the programs in order when r is even
+ * and in reverse order when it is odd, so neither program always follows
+ * the other.
+ *
+ * The runs are started from this small process, not from the script:
+ * Linux counts the peak resident size of the image an exec replaces in the
+ * new program's peak, so a child forked from Python would carry Python's.
+ */
+#include <fcntl.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+static long long now_ns(void) {
+  struct timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return (long long)t.tv_sec * 1000000000LL + t.tv_nsec;
+}
+
+static int run_once(const char *program, int input, int output, long long *wall_ns, long *max_rss_kib) {
+  const long long start = now_ns();
+  const pid_t child = fork();
+  if (child < 0) return -1;
+  if (child == 0) {
+    setsid();
+    if (dup2(input, STDIN_FILENO) < 0 || dup2(output, STDOUT_FILENO) < 0) _exit(126);
+    char *const argv[] = {(char *)program, NULL};
+    execv(program, argv);
+    _exit(127);
+  }
+  int status = 0;
+  struct rusage usage;
+  if (wait4(child, &status, 0, &usage) != child) return -1;
+  *wall_ns = now_ns() - start;
+  *max_rss_kib = usage.ru_maxrss;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+int main(int argc, char **argv) {
+  if (argc < 5) {
+    fprintf(stderr, "usage: measure_runs REPETITIONS INPUT OUTPUT PROGRAM...\n");
+    return 2;
+  }
+  const long repetitions = strtol(argv[1], NULL, 10);
+  const int programs = argc - 4;
+  for (long round = 0; round < repetitions; ++round) {
+    for (int i = 0; i < programs; ++i) {
+      const int index = round % 2 == 0 ? i : programs - 1 - i;
+      const int input = open(argv[2], O_RDONLY | O_CLOEXEC);
+      const int output = open(argv[3], O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+      if (input < 0 || output < 0) {
+        perror("measure_runs: open");
+        return 1;
+      }
+      long long wall_ns = 0;
+      long max_rss_kib = 0;
+      const int status = run_once(argv[4 + index], input, output, &wall_ns, &max_rss_kib);
+      close(input);
+      close(output);
+      if (status < 0) {
+        perror("measure_runs: run");
+        return 1;
+      }
+      printf("%d %lld %ld %d\n", index, wall_ns, max_rss_kib, status);
+    }
+  }
+  return 0;
+}

@@ -1,0 +1,101 @@
+#!/usr/bin/env python3
+"""Whole-process time and peak memory of trund's report outcome against
+the floor program (bench/floor.c), and a program that does nothing
+(/bin/true) for the machine's own cost of starting one.
+
+    python3 bench/whole_process.py --trund BIN --floor BIN --measure BIN
+                                   [--runs 2000] [--warm-up 50] [--work DIR]
+
+Both programs read the same trund.cfg in a directory below a drive map:
+a limit of 500000 and a 300000-byte watched file, so the outcome is the
+report. Every run has standard input from /dev/null and standard output to
+a file, and no controlling terminal; the programs are run interleaved by
+bench/measure_runs.c. Prints the medians and the ratios to the floor;
+exits 1 when trund misses a target (time 1.3x, peak memory 1.5x)."""
+
+import argparse
+import os
+import statistics
+import subprocess
+import sys
+import tempfile
+from pathlib import Path
+
+TIME_TARGET = 1.3
+MEMORY_TARGET = 1.5
+LIMIT = 500000
+WATCHED_BYTES = 300000
+
+
+def make_drives(root):
+    """Drive C with the working directory and the watched file, drive D
+    for archives; answers (working directory, TRUND_DRIVES)."""
+    work = root / "c" / "work"
+    work.mkdir(parents=True)
+    (root / "c" / "LOGS").mkdir()
+    (root / "d" / "ARC").mkdir(parents=True)
+    (root / "c" / "LOGS" / "CALLS.LOG").write_bytes(b"x" * WATCHED_BYTES)
+    (work / "trund.cfg").write_bytes(b"%d\r\nC:\\LOGS\\CALLS.LOG\r\nD:\\ARC\r\n" % LIMIT)
+    return work, "C=%s;D=%s" % (root / "c", root / "d")
+
+
+def measure(measure_runs, runs, programs, cwd, env, output):
+    """Answers, per program, the list of (wall ns, max RSS KiB) of its runs."""
+    done = subprocess.run([str(measure_runs), str(runs), "/dev/null", str(output)] + [str(p) for p in programs],
+                          cwd=cwd, env=env, check=True, capture_output=True, text=True)
+    results = [[] for _ in programs]
+    for line in done.stdout.splitlines():
+        index, wall_ns, max_rss_kib, status = (int(field) for field in line.split())
+        if status != 0:
+            sys.exit("%s ended with status %d" % (programs[index], status))
+        results[index].append((wall_ns, max_rss_kib))
+    return results
+
+
+def one_output(measure_runs, program, cwd, env, output):
+    measure(measure_runs, 1, [program], cwd, env, output)
+    return output.read_bytes()
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--trund", required=True, type=Path)
+    parser.add_argument("--floor", required=True, type=Path)
+    parser.add_argument("--measure", required=True, type=Path)
+    parser.add_argument("--runs", type=int, default=2000)
+    parser.add_argument("--warm-up", type=int, default=50)
+    parser.add_argument("--work", type=Path, default=None)
+    args = parser.parse_args()
+    trund, floor, measure_runs = (path.resolve() for path in (args.trund, args.floor, args.measure))
+
+    with tempfile.TemporaryDirectory(prefix="trund-bench-", dir=args.work) as temporary:
+        root = Path(temporary)
+        cwd, drives = make_drives(root)
+        env = {key: value for key, value in os.environ.items() if key not in ("COMSPEC", "NO87")}
+        env["TRUND_DRIVES"] = drives
+        output = root / "stdout"
+
+        expected = b"\r\nCheck  %d  against  %d \r\n" % (WATCHED_BYTES, LIMIT)
+        for program in (trund, floor):
+            got = one_output(measure_runs, program, cwd, env, output)
+            if got != expected:
+                sys.exit("%s wrote %r, not the report %r" % (program, got, expected))
+
+        programs = [trund, floor, Path("/bin/true")]
+        measure(measure_runs, args.warm_up, programs, cwd, env, output)
+        results = measure(measure_runs, args.runs, programs, cwd, env, output)
+
+    medians = [(statistics.median(w for w, _ in runs) / 1000, statistics.median(r for _, r in runs))
+               for runs in results]
+    print("%d interleaved runs each, medians:" % args.runs)
+    for name, (wall_us, rss_kib) in zip(("trund", "floor", "/bin/true"), medians):
+        print("  %-10s %8.0f us  %6.0f KiB max RSS" % (name, wall_us, rss_kib))
+    time_ratio = medians[0][0] / medians[1][0]
+    memory_ratio = medians[0][1] / medians[1][1]
+    print("  trund/floor: time %.2fx (target %.1fx), max RSS %.2fx (target %.1fx)"
+          % (time_ratio, TIME_TARGET, memory_ratio, MEMORY_TARGET))
+    return 0 if time_ratio <= TIME_TARGET and memory_ratio <= MEMORY_TARGET else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
