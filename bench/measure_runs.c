@@ -1,7 +1,8 @@
-/* Runs programs many times, interleaved, and prints the wall time and the
- * peak resident size of every run, one line each:
+/* Runs programs many times, interleaved, and prints the wall time, the
+ * processor time (user and system) and the peak resident size of every
+ * run, one line each:
  *
- *     PROGRAM_INDEX WALL_NANOSECONDS MAX_RSS_KIB EXIT_STATUS
+ *     PROGRAM_INDEX WALL_NANOSECONDS CPU_NANOSECONDS MAX_RSS_KIB EXIT_STATUS
  *
  * Usage: measure_runs REPETITIONS INPUT OUTPUT PROGRAM...
  *
@@ -29,7 +30,10 @@ static long long now_ns(void) {
   return (long long)t.tv_sec * 1000000000LL + t.tv_nsec;
 }
 
-static int run_once(const char *program, int input, int output, long long *wall_ns, long *max_rss_kib) {
+static long long timeval_ns(struct timeval t) { return (long long)t.tv_sec * 1000000000LL + t.tv_usec * 1000LL; }
+
+static int run_once(const char *program, int input, int output, long long *wall_ns, long long *cpu_ns,
+                    long *max_rss_kib) {
   const long long start = now_ns();
   const pid_t child = fork();
   if (child < 0) return -1;
@@ -44,6 +48,7 @@ static int run_once(const char *program, int input, int output, long long *wall_
   struct rusage usage;
   if (wait4(child, &status, 0, &usage) != child) return -1;
   *wall_ns = now_ns() - start;
+  *cpu_ns = timeval_ns(usage.ru_utime) + timeval_ns(usage.ru_stime);
   *max_rss_kib = usage.ru_maxrss;
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
@@ -65,15 +70,16 @@ int main(int argc, char **argv) {
         return 1;
       }
       long long wall_ns = 0;
+      long long cpu_ns = 0;
       long max_rss_kib = 0;
-      const int status = run_once(argv[4 + index], input, output, &wall_ns, &max_rss_kib);
+      const int status = run_once(argv[4 + index], input, output, &wall_ns, &cpu_ns, &max_rss_kib);
       close(input);
       close(output);
       if (status < 0) {
         perror("measure_runs: run");
         return 1;
       }
-      printf("%d %lld %ld %d\n", index, wall_ns, max_rss_kib, status);
+      printf("%d %lld %lld %ld %d\n", index, wall_ns, cpu_ns, max_rss_kib, status);
     }
   }
   return 0;

@@ -4,7 +4,7 @@
 #     bench/run-benchmarks.sh [BUILD_DIR]
 #
 # BUILD_DIR (default build-release) is configured as a Release build and
-# built. Then
+# trund and the stand-ins are built in it. Then
 #  1. trund's report outcome against the floor program (bench/floor.c):
 #     median wall time and peak memory of interleaved runs;
 #  2. the stand-in archiver against Info-ZIP zip -q on a 256 MiB text log:
@@ -21,8 +21,8 @@ runs=${RUNS:-2000}
 archive_runs=${ARCHIVE_RUNS:-5}
 
 command -v zip >/dev/null || { echo "Info-ZIP zip is needed (apt-get install zip)" >&2; exit 2; }
-cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release -DTRUND_TESTS=OFF >/dev/null
-cmake --build "$build" -j "$(nproc)" >/dev/null
+cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$build" -j "$(nproc)" --target trund command pkzip >/dev/null
 mkdir -p "$work"
 cc -O2 -Wall -Wextra -o "$work/floor" "$top/bench/floor.c"
 cc -O2 -Wall -Wextra -o "$work/measure_runs" "$top/bench/measure_runs.c"

@@ -40,15 +40,16 @@ def make_drives(root):
 
 
 def measure(measure_runs, runs, programs, cwd, env, output):
-    """Answers, per program, the list of (wall ns, max RSS KiB) of its runs."""
+    """Answers, per program, the list of (wall ns, processor ns, max RSS KiB)
+    of its runs."""
     done = subprocess.run([str(measure_runs), str(runs), "/dev/null", str(output)] + [str(p) for p in programs],
                           cwd=cwd, env=env, check=True, capture_output=True, text=True)
     results = [[] for _ in programs]
     for line in done.stdout.splitlines():
-        index, wall_ns, max_rss_kib, status = (int(field) for field in line.split())
+        index, wall_ns, cpu_ns, max_rss_kib, status = (int(field) for field in line.split())
         if status != 0:
             sys.exit("%s ended with status %d" % (programs[index], status))
-        results[index].append((wall_ns, max_rss_kib))
+        results[index].append((wall_ns, cpu_ns, max_rss_kib))
     return results
 
 
@@ -85,15 +86,15 @@ def main():
         measure(measure_runs, args.warm_up, programs, cwd, env, output)
         results = measure(measure_runs, args.runs, programs, cwd, env, output)
 
-    medians = [(statistics.median(w for w, _ in runs) / 1000, statistics.median(r for _, r in runs))
-               for runs in results]
+    medians = [tuple(statistics.median(run[i] for run in runs) for i in range(3)) for runs in results]
     print("%d interleaved runs each, medians:" % args.runs)
-    for name, (wall_us, rss_kib) in zip(("trund", "floor", "/bin/true"), medians):
-        print("  %-10s %8.0f us  %6.0f KiB max RSS" % (name, wall_us, rss_kib))
+    for name, (wall_ns, cpu_ns, rss_kib) in zip(("trund", "floor", "/bin/true"), medians):
+        print("  %-10s %8.0f us wall  %8.0f us processor  %6.0f KiB max RSS"
+              % (name, wall_ns / 1000, cpu_ns / 1000, rss_kib))
     time_ratio = medians[0][0] / medians[1][0]
-    memory_ratio = medians[0][1] / medians[1][1]
-    print("  trund/floor: time %.2fx (target %.1fx), max RSS %.2fx (target %.1fx)"
-          % (time_ratio, TIME_TARGET, memory_ratio, MEMORY_TARGET))
+    memory_ratio = medians[0][2] / medians[1][2]
+    print("  trund/floor: time %.2fx (target %.1fx), processor time %.2fx, max RSS %.2fx (target %.1fx)"
+          % (time_ratio, TIME_TARGET, medians[0][1] / medians[1][1], memory_ratio, MEMORY_TARGET))
     return 0 if time_ratio <= TIME_TARGET and memory_ratio <= MEMORY_TARGET else 1
 
 

@@ -2,6 +2,7 @@
 files in temporary directories."""
 
 import argparse
+import glob
 import os
 import subprocess
 import sys
@@ -11,12 +12,28 @@ from pathlib import Path
 
 BUILD = None  # the build tree, set by main()
 
+FAKETIME_LIBRARIES = glob.glob("/usr/lib/*/faketime/libfaketime.so.1")
+
 
 def program(name="trund"):
     """Path of a built program: bin/trund or libexec/trund/<stand-in>."""
     if name == "trund":
         return BUILD / "bin" / "trund"
     return BUILD / "libexec" / "trund" / name
+
+
+def statically_linked(path):
+    """True when the ELF program at path has no program interpreter, so
+    that nothing set in LD_PRELOAD (libfaketime) reaches it."""
+    with open(path, "rb") as elf:
+        header = elf.read(64)
+        program_headers, entry_size, entries = (int.from_bytes(header[0x20:0x28], "little"),
+                                                int.from_bytes(header[0x36:0x38], "little"),
+                                                int.from_bytes(header[0x38:0x3A], "little"))
+        elf.seek(program_headers)
+        table = elf.read(entry_size * entries)
+    interpreter = 3  # PT_INTERP
+    return all(int.from_bytes(table[i:i + 4], "little") != interpreter for i in range(0, len(table), entry_size))
 
 
 class Workspace:
@@ -45,21 +62,74 @@ class Workspace:
         return p
 
 
-def run_trund(cwd, drives=None, stdin=b"", env_extra=None, timeout=30, args=None):
-    """Runs trund with standard output to a file and standard input from
-    the given bytes (a file). Answers (exit status, stdout bytes)."""
+def trund_environment(drives=None, env_extra=None):
+    """The test's environment without the variables trund reads, then the
+    drive map and the extra entries given."""
     env = {k: v for k, v in os.environ.items() if k not in ("TRUND_DRIVES", "COMSPEC", "NO87")}
     if drives is not None:
         env["TRUND_DRIVES"] = drives
     env.update(env_extra or {})
+    return env
+
+
+def run_trund(cwd, drives=None, stdin=b"", env_extra=None, timeout=30, args=None, stdout=None, executable=None):
+    """Runs trund (the built one, or `executable`) with standard output to
+    a file (or to `stdout` when given) and standard input from the given
+    bytes (a file). Answers (exit status, stdout bytes; empty when `stdout`
+    was given)."""
     with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as inp:
         inp.write(stdin)
         inp.seek(0)
-        done = subprocess.run([str(program())] + (args or []), cwd=cwd, env=env, stdin=inp,
-                              stdout=out, stderr=subprocess.PIPE, timeout=timeout,
-                              start_new_session=True)
+        done = subprocess.run([str(executable or program())] + (args or []), cwd=cwd, env=trund_environment(drives, env_extra),
+                              stdin=inp, stdout=out if stdout is None else stdout, stderr=subprocess.PIPE,
+                              timeout=timeout, start_new_session=True)
         out.seek(0)
         return done.returncode, out.read()
+
+
+def skip_unless_the_clock_can_be_set():
+    """Skips the running test when libfaketime cannot reach trund."""
+    if statically_linked(program()):
+        raise unittest.SkipTest("libfaketime cannot set the clock of a statically linked trund")
+
+
+def clock_at(moment):
+    """Environment that starts the clock of trund and its children at
+    `moment` ("1996-06-14 09:05:30") and lets it run on (libfaketime; a
+    sanitizer build must be told not to insist on being loaded first).
+    Files keep their true times: each process would see them shifted by
+    its own offset."""
+    assert FAKETIME_LIBRARIES, "faketime is not installed"
+    skip_unless_the_clock_can_be_set()
+    return {"FAKETIME": "@" + moment, "LD_PRELOAD": FAKETIME_LIBRARIES[0], "NO_FAKE_STAT": "1",
+            "ASAN_OPTIONS": "verify_asan_link_order=0"}
+
+
+def unzip(*args):
+    return subprocess.run(["unzip"] + [os.fspath(a) for a in args], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                          check=False)
+
+
+def entry_bytes(archive, name):
+    """The bytes of one entry, as unzip gives them."""
+    done = unzip("-p", archive, name)
+    assert done.returncode == 0, done.stderr
+    return done.stdout
+
+
+def archive_is_sound(archive):
+    return unzip("-tq", archive).returncode == 0
+
+
+def snapshot(root):
+    """Every file below root with its size and modification time."""
+    state = {}
+    for dirpath, _, files in os.walk(root):
+        for f in files:
+            p = os.path.join(dirpath, f)
+            st = os.lstat(p)
+            state[p] = (st.st_size, st.st_mtime_ns)
+    return state
 
 
 def main():

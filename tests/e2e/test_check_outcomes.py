@@ -2,12 +2,11 @@
 to a file: the report, the configuration failure and the target failure,
 on real files below a drive map."""
 
-import os
 import random
 import unittest
 
 import harness
-from harness import Workspace, run_trund
+from harness import Workspace, run_trund, snapshot
 
 CONFIG_FAILURE = (b"\r\nError, invalid configuration file or file not found!\r\n"
                   b"\r\nPress any key to continue... ")
@@ -59,6 +58,15 @@ class CheckOutcomes(unittest.TestCase):
 
     def test_key_wait_ends_with_a_key_from_redirected_input(self):
         self.assertEqual(self.run_here(stdin=b"q"), (0, CONFIG_FAILURE))
+
+    def test_no87_text_comes_before_every_outcome(self):
+        self.ws.write("c/LOGS/CALLS.LOG", b"x" * 1234)
+        for value, first in [("hello", b"hello\r\n"), ("  x y ", b"x y \r\n"), ("   ", b"")]:
+            with self.subTest(value):
+                self.ws.path("c/work/trund.cfg").unlink(missing_ok=True)
+                self.assertEqual(self.run_here(env_extra={"NO87": value}), (0, first + CONFIG_FAILURE))
+                self.config(b"5000", b"C:\\LOGS\\CALLS.LOG", b"D:\\ARC")
+                self.assertEqual(self.run_here(env_extra={"NO87": value}), (0, first + report(b"1234", b"5000")))
 
     def test_configuration_failures(self):
         cases = {
@@ -154,16 +162,6 @@ class CheckOutcomes(unittest.TestCase):
                 self.assertTrue(out == CONFIG_FAILURE or out.startswith(b"\r\nError, ")
                                 or out.startswith(b"\r\nCheck ") or out.startswith(b"\r\npkzip -a "),
                                 out[:200])
-
-
-def snapshot(root):
-    state = {}
-    for dirpath, _, files in os.walk(root):
-        for f in files:
-            p = os.path.join(dirpath, f)
-            st = os.stat(p)
-            state[p] = (st.st_size, st.st_mtime_ns)
-    return state
 
 
 if __name__ == "__main__":

@@ -2,13 +2,12 @@
 what each command run hands to the interpreter, byte for byte, and when the
 delete runs."""
 
-import glob
 import os
 import stat
 import unittest
 
 import harness
-from harness import Workspace, run_trund
+from harness import Workspace, clock_at, run_trund
 
 # A test interpreter (a shell script: only the tests use a shell). It notes
 # its arguments, one per line after their count, and ends with the status
@@ -18,9 +17,6 @@ here=$(dirname "$0")
 { printf '%s\\n' "$#"; for a in "$@"; do printf '%s\\n' "$a"; done; } >> "$here/runs"
 exit "$(cat "$here/status")"
 """
-
-FAKETIME_LIBRARIES = glob.glob("/usr/lib/*/faketime/libfaketime.so.1")
-
 
 class CommandRuns(unittest.TestCase):
     def setUp(self):
@@ -53,12 +49,8 @@ class CommandRuns(unittest.TestCase):
 
     def archive_outcome(self, target, comspec="C:\\TOOLS\\RECORD", drives=True, at="1996-06-14 09:05:30",
                         limit=b"10"):
-        self.assertTrue(FAKETIME_LIBRARIES, "faketime is not installed")
         self.ws.write("c/work/trund.cfg", limit + b"\r\n" + target + b"\r\nD:\\ARC\r\n")
-        # The clock starts at `at` and runs on (libfaketime; a sanitizer
-        # build must be told not to insist on being loaded first).
-        env = {"COMSPEC": comspec, "FAKETIME": "@" + at, "LD_PRELOAD": FAKETIME_LIBRARIES[0],
-               "ASAN_OPTIONS": "verify_asan_link_order=0"}
+        env = dict(clock_at(at), COMSPEC=comspec)
         return run_trund(self.work, drives=f"C={self.c};D={self.c}" if drives else None, env_extra=env)
 
     def test_the_archiver_then_the_delete_each_with_one_argument(self):

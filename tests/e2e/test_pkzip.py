@@ -16,6 +16,7 @@ import zipfile
 from pathlib import Path
 
 import harness
+from harness import archive_is_sound, entry_bytes, unzip
 
 
 def text_log(size, seed=1996):
@@ -30,23 +31,9 @@ def text_log(size, seed=1996):
     return b"".join(lines)[:size]
 
 
-def unzip(*args):
-    return subprocess.run(["unzip"] + list(args), stdout=subprocess.PIPE, stderr=subprocess.PIPE, check=False)
-
-
 def entry_names(archive):
     with zipfile.ZipFile(archive) as z:
         return z.namelist()
-
-
-def entry_bytes(archive, name):
-    done = unzip("-p", str(archive), name)
-    assert done.returncode == 0, done.stderr
-    return done.stdout
-
-
-def archive_is_sound(archive):
-    return unzip("-tq", str(archive)).returncode == 0
 
 
 def leftovers(directory, keep):
@@ -68,8 +55,11 @@ class PkzipTest(unittest.TestCase):
 
     def start_pkzip(self, *args):
         env = dict(os.environ, TRUND_DRIVES=self.drives)
+        # A test run in the background inherits SIGINT ignored, which the
+        # archiver rightly keeps ignored: give it the default back.
         return subprocess.Popen([str(harness.program("pkzip"))] + list(args), cwd=self.ws.root, env=env,
-                                stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                preexec_fn=lambda: signal.signal(signal.SIGINT, signal.SIG_DFL))
 
     def test_archive_holds_the_file_byte_for_byte_with_its_time(self):
         data = text_log(3 * 1024 * 1024 + 11) + bytes(range(256)) + b"\x1a tail"

@@ -10,6 +10,8 @@
 #include <random>
 #include <string>
 
+#include "failure_of.h"
+
 #include "services/failure.h"
 
 namespace trund {
@@ -19,12 +21,7 @@ std::uint32_t bits_of(Single value) { return std::bit_cast<std::uint32_t>(value)
 
 // The error number that parsing raises, 0 when it gives a value.
 ErrorNumber failure_of(const std::string& text) {
-  try {
-    parse_number_text(Text(text));
-  } catch (const Failure& failure) {
-    return failure.number();
-  }
-  return 0;
+  return testing::failure_of([&text] { parse_number_text(Text(text)); });
 }
 
 constexpr Single largest = std::numeric_limits<Single>::max();
@@ -230,8 +227,8 @@ TEST(ParseNumberText, MatchesTheLibraryReadingInExtendedPrecision) {
     if (digits[0] == '0') digits[0] = '1';
     const auto point = static_cast<std::size_t>(random() % (digits.size() + 1));
     const int exponent = static_cast<int>(random() % 100) - 60;
-    const std::string text = (random() % 2 ? "-" : "") + digits.substr(0, point) + "." + digits.substr(point) + "E" +
-                             std::to_string(exponent);
+    std::string text = random() % 2 ? "-" : "";
+    text.append(digits, 0, point).append(".").append(digits, point).append("E").append(std::to_string(exponent));
 
     const auto expected = static_cast<Single>(static_cast<double>(std::strtold(text.c_str(), nullptr)));
     const ErrorNumber failure = failure_of(text);

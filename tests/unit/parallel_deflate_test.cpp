@@ -1,10 +1,12 @@
 #include "pkzip/parallel_deflate.h"
+#include "pkzip/stream_check.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 #include <zlib.h>
 
 #include <cstdio>
+#include <cstring>
 #include <random>
 #include <string>
 
@@ -66,6 +68,59 @@ TEST(ParallelDeflate, StreamInflatesToTheFileAtEveryChunkEdge) {
       EXPECT_EQ(deflate.compressed_bytes(), compressed.size());
       EXPECT_EQ(deflate.crc(), crc32(0, reinterpret_cast<const Bytef*>(text.data()), static_cast<uInt>(size)));
     }
+  }
+}
+
+// A file on disk and the stream made from it, for the read-back check.
+struct MadeStream {
+  FILE* file;
+  std::string compressed;
+  StreamLayout layout;
+};
+
+MadeStream make_stream(const std::string& text, std::size_t chunk) {
+  FILE* file = std::tmpfile();
+  std::fwrite(text.data(), 1, text.size(), file);
+  std::fflush(file);
+  ::lseek(fileno(file), 0, SEEK_SET);
+  ParallelDeflate deflate(fileno(file), {.level = 7, .chunk_bytes = chunk, .workers = 3});
+  std::string compressed;
+  std::uint8_t buffer[4096];
+  while (const std::size_t got = deflate.read(buffer)) compressed.append(reinterpret_cast<char*>(buffer), got);
+  return {file, compressed, deflate.layout()};
+}
+
+std::optional<std::string> check(const MadeStream& made, const std::string& stored) {
+  std::size_t position = 0;
+  const StreamReader read = [&](std::span<std::uint8_t> buffer) -> long {
+    const std::size_t count = std::min(buffer.size(), stored.size() - position);
+    std::memcpy(buffer.data(), stored.data() + position, count);
+    position += count;
+    return static_cast<long>(count);
+  };
+  return check_stream(read, made.layout, fileno(made.file), 4);
+}
+
+TEST(StreamCheck, PassesWhatWasMadeAndCatchesEveryDamage) {
+  constexpr std::size_t chunk = 32 * 1024;
+  for (const std::size_t size : {std::size_t{0}, 3 * chunk, 3 * chunk + 100}) {
+    const MadeStream made = make_stream(sample_text(size), chunk);
+    EXPECT_EQ(made.layout.final_block_appended, size % chunk == 0) << size;
+    EXPECT_EQ(check(made, made.compressed), std::nullopt) << size;
+    EXPECT_NE(check(made, made.compressed.substr(0, made.compressed.size() - 1)), std::nullopt) << size;
+    EXPECT_NE(check(made, made.compressed + "x"), std::nullopt) << size;
+    if (size > 0) {
+      std::string flipped = made.compressed;
+      flipped[flipped.size() / 2] = static_cast<char>(flipped[flipped.size() / 2] ^ 0x10);
+      EXPECT_NE(check(made, flipped), std::nullopt) << size;
+      // The window that primes the second chunk no longer holds the file's
+      // bytes: the matches that reach into it give other bytes.
+      const std::string other(window_bytes, '#');
+      ASSERT_EQ(::pwrite(fileno(made.file), other.data(), other.size(), static_cast<off_t>(chunk - window_bytes)),
+                static_cast<ssize_t>(other.size()));
+      EXPECT_NE(check(made, made.compressed), std::nullopt) << size;
+    }
+    std::fclose(made.file);
   }
 }
 

@@ -4,19 +4,12 @@
 
 #include <string>
 
-#include "services/failure.h"
+#include "failure_of.h"
 
 namespace trund {
 namespace {
 
-ErrorNumber failure_of(auto&& operation) {
-  try {
-    operation();
-  } catch (const Failure& failure) {
-    return failure.number();
-  }
-  return 0;
-}
+using testing::failure_of;
 
 TEST(TextOperations, EdgesGiveTheDocumentedResults) {
   const Text xyz("XYZ");

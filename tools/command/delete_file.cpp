@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "common/archived_note.h"
 #include "common/dos_name.h"
 
 namespace trund::interpreter {
@@ -48,6 +49,10 @@ DeleteOutcome delete_file(const std::vector<std::string>& arguments) {
   }
   struct stat info {};
   if (::lstat(location.path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return refused("Access denied");
+  // Lines written since the archiver took the file are in no archive.
+  if (stand_in::since_archived(location.path) == stand_in::SinceArchived::changed) {
+    return refused("File changed since it was archived");
+  }
   if (::unlink(location.path.c_str()) != 0) {
     if (errno == ENOENT) return refused("File not found");
     if (errno == EACCES || errno == EPERM || errno == EROFS || errno == EISDIR) return refused("Access denied");

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <vector>
 
+#include "common/archived_note.h"
 #include "pkzip/archive_check.h"
 #include "pkzip/archive_file.h"
 #include "pkzip/archive_name.h"
@@ -74,10 +75,13 @@ AddOutcome add_file(const std::string& archive_path, const std::string& archive_
   if (!S_ISREG(opened.st_mode)) return file_not_added(file, "Not a regular file");
 
   ExpectedArchive expected{};
+  expected.source_fd = source.fd();
+  expected.workers = settings.workers;
   const EntrySource* entry_pointer = nullptr;
   ArchiveFile archive_file(archive_path, [&](const std::string& written) -> std::optional<std::string> {
     expected.new_size = entry_pointer->size();
     expected.new_crc = entry_pointer->crc();
+    expected.new_layout = entry_pointer->layout();
     return check_archive(written, expected);
   });
 
@@ -127,6 +131,8 @@ AddOutcome add_file(const std::string& archive_path, const std::string& archive_
     return outcome;
   }
   progress.end(deflated_text(entry.size(), entry.compressed_size()));
+  // The entry holds the file as it was when opened (the read checked it).
+  stand_in::note_archived(source.fd(), opened);
   return {AddOutcome::Kind::added, ""};
 }
 

@@ -1,9 +1,10 @@
 #include "pkzip/archive_check.h"
 
 #include <zip.h>
-#include <zlib.h>
 
 #include <memory>
+
+#include "pkzip/stream_check.h"
 
 namespace trund::pkzip {
 namespace {
@@ -14,8 +15,6 @@ struct ZipDiscard {
 struct ZipFileClose {
   void operator()(zip_file_t* file) const { zip_fclose(file); }
 };
-
-constexpr std::size_t inflate_buffer_bytes = std::size_t{1} << 20;
 
 }  // namespace
 
@@ -36,20 +35,13 @@ std::optional<std::string> check_archive(const std::string& path, const Expected
       status.crc != expected.new_crc || status.comp_method != ZIP_CM_DEFLATE) {
     return "the new entry was written wrongly";
   }
-  std::unique_ptr<zip_file_t, ZipFileClose> entry(zip_fopen_index(archive.get(), last, 0));
+  // The stored bytes themselves, checked against the file.
+  std::unique_ptr<zip_file_t, ZipFileClose> entry(zip_fopen_index(archive.get(), last, ZIP_FL_COMPRESSED));
   if (!entry) return "the new entry cannot be read back";
-  std::unique_ptr<std::uint8_t[]> buffer(new std::uint8_t[inflate_buffer_bytes]);
-  std::uint64_t total = 0;
-  uLong crc = crc32(0, nullptr, 0);
-  for (;;) {
-    const zip_int64_t got = zip_fread(entry.get(), buffer.get(), inflate_buffer_bytes);
-    if (got < 0) return "the new entry does not read back";
-    if (got == 0) break;
-    crc = crc32(crc, buffer.get(), static_cast<uInt>(got));
-    total += static_cast<std::uint64_t>(got);
-  }
-  if (total != expected.new_size || crc != expected.new_crc) return "the new entry reads back differently";
-  return std::nullopt;
+  const StreamReader read = [&](std::span<std::uint8_t> buffer) -> long {
+    return static_cast<long>(zip_fread(entry.get(), buffer.data(), buffer.size()));
+  };
+  return check_stream(read, expected.new_layout, expected.source_fd, expected.workers);
 }
 
 }  // namespace trund::pkzip

@@ -6,17 +6,22 @@
 #include <string>
 #include <vector>
 
+#include "pkzip/stream_layout.h"
+
 namespace trund::pkzip {
 
 struct ExpectedArchive {
   std::vector<std::string> names;  // every entry, in order; the new one last
   std::uint64_t new_size;
   std::uint32_t new_crc;
+  StreamLayout new_layout;  // how the new entry's deflate stream was made
+  int source_fd;            // the file it was made from, still open
+  unsigned workers;
 };
 
 // Nothing when the archive at path is consistent, holds exactly the
-// expected entries, and its last entry inflates to new_size bytes with
-// new_crc; else what was wrong.
+// expected entries, and its last entry is deflated, new_size bytes with
+// new_crc, and inflates to the file's bytes; else what was wrong.
 std::optional<std::string> check_archive(const std::string& path, const ExpectedArchive& expected);
 
 }  // namespace trund::pkzip

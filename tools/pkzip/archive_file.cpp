@@ -166,10 +166,9 @@ zip_int64_t ArchiveFile::seek_reading(void* data, zip_uint64_t length) {
 zip_int64_t ArchiveFile::begin_writing() {
   const std::string target = replaced_file(path_);
   std::string pattern = target + ".XXXXXX";
-  write_fd_ = ::mkostemp(pattern.data(), O_CLOEXEC);
+  write_fd_ = create_temporary_file(pattern);
   if (write_fd_ < 0) return fail(ZIP_ER_TMPOPEN, errno, "cannot write");
   temporary_path_ = pattern;
-  remove_on_interrupt(temporary_path_);
   struct stat old {};
   const bool replacing = ::stat(target.c_str(), &old) == 0;
   ::fchmod(write_fd_, replacing ? (old.st_mode & 07777) : new_file_mode());

@@ -37,6 +37,7 @@ class EntrySource {
   std::uint64_t size() const { return size_; }
   std::uint32_t crc() const { return crc_; }
   std::uint64_t compressed_size() const { return compressed_size_; }
+  const StreamLayout& layout() const { return layout_; }
 
   // Why the file could not be stored, when it could not.
   const std::optional<std::string>& failure() const { return failure_; }
@@ -59,6 +60,7 @@ class EntrySource {
   std::uint64_t size_ = 0;
   std::uint32_t crc_ = 0;
   std::uint64_t compressed_size_ = 0;
+  StreamLayout layout_;
   std::optional<std::string> failure_;
 };
 

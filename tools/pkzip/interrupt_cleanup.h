@@ -7,9 +7,12 @@
 
 namespace trund::pkzip {
 
-// From now on a signal removes path before the archiver ends by it.
-void remove_on_interrupt(const std::string& path);
-// The path is no longer removed by a signal.
+// Creates a new file from pattern as mkostemp does (pattern gets the
+// name) and answers its descriptor, or -1 with errno. Until
+// keep_after_interrupt, a signal removes it before the archiver ends by
+// that signal.
+int create_temporary_file(std::string& pattern);
+// The temporary file is no longer removed by a signal.
 void keep_after_interrupt();
 
 }  // namespace trund::pkzip

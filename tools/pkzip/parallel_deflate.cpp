@@ -5,7 +5,6 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <cstring>
 #include <system_error>
@@ -13,13 +12,8 @@
 namespace trund::pkzip {
 namespace {
 
-constexpr std::size_t window_bytes = 32 * 1024;
 constexpr int raw_deflate_window_bits = -15;
 constexpr int memory_level = 9;  // the largest hash and literal buffers
-// An empty final block with fixed codes: it ends the joined stream when
-// the file's length is a whole number of chunks, so that no chunk knew
-// it was the last.
-constexpr std::array<std::uint8_t, 2> final_block = {0x03, 0x00};
 
 unsigned processors() {
   cpu_set_t set;
@@ -195,6 +189,7 @@ std::size_t ParallelDeflate::read(std::span<std::uint8_t> out) {
         continue;
       }
       if (!final_block_needed_) return 0;
+      layout_.final_block_appended = true;
       const std::size_t count = std::min(out.size(), final_block.size() - trailer_offset_);
       std::memcpy(out.data(), final_block.data() + trailer_offset_, count);
       trailer_offset_ += count;
@@ -215,6 +210,7 @@ std::size_t ParallelDeflate::read(std::span<std::uint8_t> out) {
       crc_ = static_cast<std::uint32_t>(
           crc32_combine(crc_, front.crc, static_cast<z_off_t>(front.size)));
       total_bytes_ += front.size;
+      layout_.chunks.push_back({front.size, front.output.size(), front.crc});
       output_offset_ = 0;
       in_order_.pop_front();
       changed_.notify_all();

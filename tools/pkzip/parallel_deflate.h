@@ -14,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+#include "pkzip/stream_layout.h"
+
 namespace trund::pkzip {
 
 struct DeflateSettings {
@@ -43,6 +45,7 @@ class ParallelDeflate {
   std::uint64_t total_bytes() const { return total_bytes_; }
   std::uint32_t crc() const { return crc_; }
   std::uint64_t compressed_bytes() const { return compressed_bytes_; }
+  const StreamLayout& layout() const { return layout_; }
 
  private:
   struct Chunk;
@@ -68,6 +71,7 @@ class ParallelDeflate {
   std::uint64_t total_bytes_ = 0;
   std::uint32_t crc_ = 0;
   std::uint64_t compressed_bytes_ = 0;
+  StreamLayout layout_;
 
   std::vector<std::thread> workers_;
   std::thread reader_;

@@ -10,6 +10,7 @@
 #include <limits>
 
 #include "services/platform/host/host_paths.h"
+#include "services/platform/host/pipe_write.h"
 
 namespace trund::host {
 
@@ -151,7 +152,7 @@ platform::Answer<std::size_t> HostFiles::write(platform::Handle handle, std::spa
   if (!fd) return refuse<std::size_t>(platform::DosError{dos_code::invalid_handle});
   std::size_t written = 0;
   while (written < bytes.size()) {
-    const ssize_t count = ::write(*fd, bytes.data() + written, bytes.size() - written);
+    const ssize_t count = write_without_pipe_signal(*fd, bytes.data() + written, bytes.size() - written);
     if (count < 0) {
       if (errno == EINTR) continue;
       return refuse_errno<std::size_t>(errno, *fd);

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <utility>
 
+#include "services/platform/host/pipe_write.h"
+
 extern char** environ;
 
 namespace trund::host {
@@ -43,7 +45,7 @@ std::uint32_t HostProcess::free_stack_bytes() {
 
 void HostProcess::write_character(std::uint8_t byte) {
   // The result is not looked at: output that cannot be written is lost.
-  [[maybe_unused]] const ssize_t written = ::write(STDOUT_FILENO, &byte, 1);
+  [[maybe_unused]] const ssize_t written = write_without_pipe_signal(STDOUT_FILENO, &byte, 1);
 }
 
 void HostProcess::exit(std::uint8_t status) {

@@ -1,9 +1,10 @@
 #include "services/platform/host/host_programs.h"
 
+#include <unistd.h>
+
 #include <algorithm>
-#include <filesystem>
+#include <climits>
 #include <optional>
-#include <system_error>
 #include <utility>
 
 #include "services/platform/host/host_child.h"
@@ -17,11 +18,15 @@ namespace {
 
 constexpr std::string_view default_interpreter = "\\COMMAND.COM";
 
+// Read with readlink(2), not std::filesystem: that alone would link the
+// C++ streams and locales into trund and make every run start slower.
 std::optional<std::string> bundled_interpreter() {
-  std::error_code error;
-  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (error) return std::nullopt;
-  return (self.parent_path() / ".." / "libexec" / "trund" / "command").string();
+  std::string self(PATH_MAX, '\0');
+  const ssize_t length = ::readlink("/proc/self/exe", self.data(), self.size());
+  if (length <= 0 || static_cast<std::size_t>(length) >= self.size()) return std::nullopt;
+  self.resize(static_cast<std::size_t>(length));
+  self.erase(self.rfind('/') + 1);
+  return self + "../libexec/trund/command";
 }
 
 char upper(char byte) { return byte >= 'a' && byte <= 'z' ? static_cast<char>(byte - 'a' + 'A') : byte; }

@@ -1,0 +1,70 @@
+"""The installed tree: `cmake --install` puts trund, its interpreter, its
+archiver and its manual page under the prefix, and the installed trund
+finds the installed interpreter and archiver on its own."""
+
+import os
+import shutil
+import stat
+import subprocess
+import tempfile
+import unittest
+from pathlib import Path
+
+import harness
+from harness import Workspace, archive_is_sound, clock_at, entry_bytes, run_trund
+
+INSTALLED = ["bin/trund", "libexec/trund/command", "libexec/trund/pkzip", "share/man/man1/trund.1"]
+
+
+class Installed(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls._prefix = tempfile.TemporaryDirectory(prefix="trund-prefix-")
+        cls.prefix = Path(cls._prefix.name)
+        cls.install = subprocess.run(["cmake", "--install", str(harness.BUILD), "--prefix", str(cls.prefix)],
+                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE, check=False)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls._prefix.cleanup()
+
+    def test_the_files_under_the_prefix(self):
+        self.assertEqual(self.install.returncode, 0, self.install.stderr)
+        for relative in INSTALLED:
+            with self.subTest(relative):
+                self.assertTrue((self.prefix / relative).is_file())
+        for program in INSTALLED[:3]:
+            self.assertTrue((self.prefix / program).stat().st_mode & stat.S_IXUSR, program)
+
+    def test_installed_trund_archives_with_the_installed_stand_ins(self):
+        self.assertEqual(self.install.returncode, 0, self.install.stderr)
+        ws = Workspace()
+        self.addCleanup(ws.close)
+        log = ws.write("c/LOGS/CALLS.LOG", b"a call\r\n" * 100)
+        ws.write("c/work/trund.cfg", b"100\r\nC:\\LOGS\\CALLS.LOG\r\nD:\\ARC\r\n")
+        ws.dir("d/ARC")
+        # No COMSPEC, and a PATH without the build tree: the interpreter is
+        # found beside the installed trund, and the archiver beside it.
+        env = dict(clock_at("1996-06-14 09:05:30"), PATH="/usr/bin:/bin")
+        status, out = run_trund(ws.root / "c/work", drives=f"C={ws.root / 'c'};D={ws.root / 'd'}",
+                                env_extra=env, executable=self.prefix / "bin/trund")
+        self.assertEqual(status, 0)
+        self.assertTrue(out.startswith(b"\r\npkzip -a D:\\ARC\\060905 C:\\LOGS\\CALLS.LOG\r\nAdding: CALLS.LOG"), out)
+        archive = ws.root / "d/ARC/060905.ZIP"
+        self.assertEqual(entry_bytes(archive, "CALLS.LOG"), b"a call\r\n" * 100)
+        self.assertTrue(archive_is_sound(archive))
+        self.assertFalse(log.exists())
+
+    @unittest.skipUnless(shutil.which("man"), "man is not installed")
+    def test_the_manual_page_renders(self):
+        self.assertEqual(self.install.returncode, 0, self.install.stderr)
+        env = dict(os.environ, MANPAGER="cat", MANWIDTH="80", LC_ALL="C.UTF-8")
+        done = subprocess.run(["man", "--warnings", "-l", str(self.prefix / "share/man/man1/trund.1")], env=env,
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, check=False)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertEqual(done.stderr, b"", "groff warns about the page")
+        self.assertIn(b"trund - keep one file from growing past a size limit", done.stdout)
+
+
+if __name__ == "__main__":
+    harness.main()

@@ -1,0 +1,31 @@
+// How a deflate stream made in chunks is laid out, so that it can be
+// checked chunk by chunk: every chunk starts on a byte boundary with a
+// new block, primed with the window of file bytes before it.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace trund::pkzip {
+
+// The bytes of the file before a chunk that prime it: deflate's window.
+inline constexpr std::size_t window_bytes = 32 * 1024;
+
+// An empty final block with fixed codes. It ends the stream when the
+// file's length is a whole number of chunks, so that no chunk knew it was
+// the last.
+inline constexpr std::array<std::uint8_t, 2> final_block = {0x03, 0x00};
+
+struct StreamLayout {
+  struct Chunk {
+    std::uint64_t size;             // file bytes
+    std::uint64_t compressed_size;  // deflate bytes
+    std::uint32_t crc;              // CRC-32 of the file bytes
+  };
+  std::vector<Chunk> chunks;          // in file order
+  bool final_block_appended = false;  // after the last chunk
+};
+
+}  // namespace trund::pkzip
