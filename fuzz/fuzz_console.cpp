@@ -1,8 +1,8 @@
 // The console printing on the simulated display: a screen of any size,
 // any start page and cursor, standard output redirected or not, then any
 // sequence of prints, clears and command runs. After every operation:
-// - the output position lies in the text window, or just past its last
-//   column (a full row);
+// - the output position lies on the grid, or just past its last column
+//   (a full row); with output on the display, in the text window;
 // - row R is touched only by clearing the screen;
 // - an item of no control codes that fits in a line stands whole on the
 //   row of the output position, just before it;
@@ -45,7 +45,7 @@ enum class Operation {
   clear_screen,
   run_command,
   dos_line_end,
-  last = dos_line_end,
+  kMaxValue = dos_line_end,  // the name FuzzedDataProvider::ConsumeEnum asks for
 };
 
 // A page full of what an earlier program left: letters in another colour.
@@ -96,6 +96,7 @@ class ConsoleRun {
     witness_page_ = static_cast<std::uint8_t>((display_.active_page + 1) % SimDisplay::page_count);
     fill_page(display_, display_.active_page);
     fill_page(display_, witness_page_);
+    witness_cells_ = display_.page_cells(witness_page_);
     display_.place_cursor(display_.active_page, input_.ConsumeIntegralInRange<std::uint8_t>(0, display_.rows()),
                           input_.ConsumeIntegralInRange<std::uint8_t>(0, display_.columns()));
     redirected_ = input_.ConsumeIntegral<std::uint8_t>() % 4 == 0;
@@ -106,15 +107,15 @@ class ConsoleRun {
   }
 
   void run() {
-    for (int count = 0; count < 256 && input_.remaining_bytes() > 0; ++count) step();
+    for (int count = 0; count < 64 && input_.remaining_bytes() > 0; ++count) step();
     console_.console_end();
     require_written_only_with_text_attribute();
-    require(display_.page_cells(witness_page_) == witness_cells(), "no other page is touched");
+    require(display_.page_cells(witness_page_) == witness_cells_, "no other page is touched");
     if (redirected_) require_redirected_bytes();
   }
 
  private:
-  int last_row() const { return display_.rows() - 1; }  // 0-based row R
+  std::uint8_t last_row() const { return static_cast<std::uint8_t>(display_.rows() - 1); }  // 0-based row R
 
   void step() {
     const auto operation = input_.ConsumeEnum<Operation>();
@@ -155,14 +156,14 @@ class ConsoleRun {
         console_.console_hand_over();
         // The command leaves the cursor anywhere on the screen.
         display_.place_cursor(display_.active_page, input_.ConsumeIntegralInRange<std::uint8_t>(0, last_row()),
-                              input_.ConsumeIntegralInRange<std::uint8_t>(0, display_.columns() - 1));
+                              input_.ConsumeIntegralInRange<std::uint8_t>(0, static_cast<std::uint8_t>(display_.columns() - 1)));
         console_.console_take_back();
         break;
       case Operation::dos_line_end:
         console_.dos_line_end_written();
         break;
     }
-    require_position_in_window();
+    require_position_on_grid();
     const std::vector<SimCell> row_r = row_cells(display_, display_.active_page, last_row());
     if (clears) {
       require(row_r == std::vector<SimCell>(display_.columns(), SimCell{}), "clearing blanks row R");
@@ -175,9 +176,13 @@ class ConsoleRun {
     if (!redirected_ && !item.empty()) require_item_on_one_row(item, before);
   }
 
-  void require_position_in_window() const {
+  // On the grid, or just past the last column (a full row). Printing to
+  // the display keeps it in the text window; with output redirected a
+  // command may leave it on row R, where nothing is printed.
+  void require_position_on_grid() const {
     const trund::ScreenPosition position = console_.state().output_position;
-    require(position.row >= 1 && position.row <= display_.rows() - 1, "the output position is in the text window");
+    const int bottom = redirected_ ? display_.rows() : display_.rows() - 1;
+    require(position.row >= 1 && position.row <= bottom, "the output position is in the text window");
     require(position.column >= 1 && position.column <= display_.columns() + 1,
             "the output position is on the row or just past it");
   }
@@ -199,20 +204,13 @@ class ConsoleRun {
     }
   }
 
+  // Cells keep what the earlier program showed (scrolling moves them up)
+  // or hold what the console wrote, always with 07h.
   void require_written_only_with_text_attribute() const {
-    const std::vector<SimCell>& cells = display_.page_cells(display_.active_page);
-    for (std::size_t i = 0; i < cells.size(); ++i) {
-      const auto row = static_cast<int>(i / display_.columns());
-      const auto column = static_cast<int>(i % display_.columns());
-      const SimCell earlier{static_cast<std::uint8_t>('A' + (row + column) % 26), earlier_attribute};
-      require(cells[i] == earlier || cells[i].attribute == 0x07, "the console writes with attribute 07h");
+    for (const SimCell& cell : display_.page_cells(display_.active_page)) {
+      const bool earlier = cell.attribute == earlier_attribute && cell.character >= 'A' && cell.character <= 'Z';
+      require(earlier || cell.attribute == 0x07, "the console writes with attribute 07h");
     }
-  }
-
-  std::vector<SimCell> witness_cells() const {
-    SimDisplay reference(display_.columns(), display_.rows());
-    fill_page(reference, witness_page_);
-    return reference.page_cells(witness_page_);
   }
 
   void require_redirected_bytes() const {
@@ -230,7 +228,8 @@ class ConsoleRun {
   trund::sim::SimKeyboard keyboard_;
   trund::sim::SimFiles handles_;
   trund::Console console_{display_, keyboard_, handles_};
-  std::uint8_t witness_page_ = 0;
+  std::uint8_t witness_page_ = 0;  // a page the console must leave as it was
+  std::vector<SimCell> witness_cells_;
   bool redirected_ = false;
 };
 

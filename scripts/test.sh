@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds trund twice (plain, and with the address and undefined-behaviour
-# sanitizers) and runs every test in both builds.
+# sanitizers) and runs every test in both builds; then a short fuzz run of
+# every fuzz target (built with clang).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/install-deps.sh"
@@ -15,3 +16,5 @@ for variant in plain sanitize; do
   echo "== $variant tests"
   ctest --test-dir "$dir" --output-on-failure -j "$jobs"
 done
+echo "== fuzz (short run)"
+"$top/fuzz/run-short.sh"
