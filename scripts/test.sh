@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# Builds trund twice (plain, and with the address and undefined-behaviour
-# sanitizers) and runs every test in both builds; then a short fuzz run of
-# every fuzz target (built with clang).
+# A short fuzz run of every fuzz target (built with clang); then trund
+# built twice (plain, and with the address and undefined-behaviour
+# sanitizers) and every test run in both builds.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/install-deps.sh"
 jobs=$(nproc)
+echo "== fuzz (short run)"
+"$top/fuzz/run-short.sh"
 for variant in plain sanitize; do
   dir="$top/build-test-$variant"
   flags=(-DCMAKE_BUILD_TYPE=Debug)
@@ -16,5 +18,3 @@ for variant in plain sanitize; do
   echo "== $variant tests"
   ctest --test-dir "$dir" --output-on-failure -j "$jobs"
 done
-echo "== fuzz (short run)"
-"$top/fuzz/run-short.sh"
