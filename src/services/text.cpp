@@ -12,7 +12,10 @@ std::size_t space_capacity = TextSpace::default_capacity;
 std::size_t space_used = 0;
 
 void claim(std::size_t bytes) {
-  if (bytes > space_capacity - space_used) raise_failure(error::out_of_string_space);
+  // The space may have been made smaller than what is in use already.
+  if (space_used > space_capacity || bytes > space_capacity - space_used) {
+    raise_failure(error::out_of_string_space);
+  }
   space_used += bytes;
 }
 

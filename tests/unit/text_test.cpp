@@ -74,6 +74,14 @@ TEST(TextSpaceTest, ExhaustedSpaceRaisesFourteenAndCopiesAreIndependent) {
   TextSpace::set_capacity(saved);
 }
 
+TEST(TextSpaceTest, ASpaceMadeSmallerThanItsUseTakesNoMore) {
+  const std::size_t saved = TextSpace::capacity();
+  Text held(std::string(100, 'h'));
+  TextSpace::set_capacity(TextSpace::in_use() - 50);
+  EXPECT_EQ(failure_of([] { Text("x"); }), 14);
+  TextSpace::set_capacity(saved);
+}
+
 TEST(TextSpaceTest, DroppedValuesGiveTheirSpaceBack) {
   const std::size_t before = TextSpace::in_use();
   {
