@@ -39,8 +39,11 @@ class Runtime {
   void write_report(const Failure& failure);
   [[noreturn]] void terminate();
   void return_prompt();
+  // The fatal report goes out through DOS character output, byte by byte.
   void write(std::string_view bytes);
   void write_line_end();
+  // Start-up messages go to standard output (handle 1).
+  void write_to_standard_output(std::string_view bytes);
 
   platform::Machine& machine_;
   FailureState failures_;

@@ -1,4 +1,6 @@
 // Start-up, before the first statement of the main sequence.
+#include <span>
+#include <string>
 #include <string_view>
 
 #include "services/ctrl_break.h"
@@ -14,6 +16,12 @@ constexpr std::uint16_t largest_request = 0xFFFF;
 constexpr std::uint8_t exit_floating_point_not_loaded = 255;
 
 }  // namespace
+
+void Runtime::write_to_standard_output(std::string_view bytes) {
+  // Before the console starts, and the result is not looked at.
+  machine_.files.write(platform::standard_output,
+                       std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+}
 
 void Runtime::start_up() {
   ProgramStep step(start_up_place);
@@ -63,19 +71,11 @@ void Runtime::start_floating_point() {
     software_only = true;
     std::string_view value = std::string_view(entry).substr(5);
     value.remove_prefix(std::min(value.find_first_not_of(' '), value.size()));
-    if (!value.empty()) {
-      write(value);
-      write_line_end();
-    }
+    if (!value.empty()) write_to_standard_output(std::string(value) + "\r\n");
     break;
   }
   if (!software_only && process.coprocessor_reported() && !process.coprocessor_presence_test()) {
-    write_line_end();
-    write("run-time error ");
-    write("R6002");
-    write_line_end();
-    write("- floating point not loaded");
-    write_line_end();
+    write_to_standard_output("\r\nrun-time error R6002\r\n- floating point not loaded\r\n");
     process.exit(exit_floating_point_not_loaded);
   }
 }

@@ -110,7 +110,7 @@ TEST_F(RuntimeTest, MemoryStepsGiveTheirStartUpReports) {
 
 TEST_F(RuntimeTest, No87WritesItsValueWithoutLeadingBlanks) {
   const std::vector<std::pair<std::string, std::string>> cases = {
-      {"NO87=hello", "hello\r\n"},     {"NO87=  x y ", "x y \r\n"}, {"NO87=   ", ""},
+      {"NO87=hello", "hello\r\n"},   {"NO87=\xFF\x07", "\xFF\x07\r\n"},     {"NO87=  x y ", "x y \r\n"}, {"NO87=   ", ""},
       {"NO87=", ""},                   {"no87=lower", ""},          {"XNO87=other", ""},
   };
   for (const auto& [entry, expected] : cases) {
@@ -118,7 +118,8 @@ TEST_F(RuntimeTest, No87WritesItsValueWithoutLeadingBlanks) {
     sim::SimulatedPc fresh;
     fresh.process.environment_entries = {"PATH=C:\\", entry};
     EXPECT_EQ(run_on(fresh, [](Services&) {}), 0);
-    EXPECT_EQ(fresh.process.written(), expected);
+    EXPECT_EQ(fresh.files.stdout_bytes, expected);
+    EXPECT_EQ(fresh.process.written(), "");
   }
 }
 
@@ -126,14 +127,14 @@ TEST_F(RuntimeTest, CoprocessorThatFailsItsTestGivesR6002AndStatus255) {
   pc.process.coprocessor = true;
   pc.process.coprocessor_answers = false;
   EXPECT_EQ(run(), 255);
-  EXPECT_EQ(pc.process.written(), "\r\nrun-time error R6002\r\n- floating point not loaded\r\n");
+  EXPECT_EQ(pc.files.stdout_bytes, "\r\nrun-time error R6002\r\n- floating point not loaded\r\n");
 
   sim::SimulatedPc software;
   software.process.coprocessor = true;
   software.process.coprocessor_answers = false;
   software.process.environment_entries = {"NO87="};
   EXPECT_EQ(run_on(software, [](Services&) {}), 0);
-  EXPECT_EQ(software.process.written(), "");
+  EXPECT_EQ(software.files.stdout_bytes, "");
 }
 
 TEST_F(RuntimeTest, NumbersWithoutMessageAreUnprintableAndShowTheirPlace) {
