@@ -15,14 +15,9 @@ namespace {
 // Function 29h: skip leading separators.
 constexpr std::uint8_t skip_leading_separators = 0x01;
 
-namespace dos_error {
-constexpr std::uint16_t memory_blocks_damaged = 7;
-constexpr std::uint16_t not_enough_memory = 8;
-}  // namespace dos_error
-
 // A resize refused for another reason than lack of memory.
 [[noreturn]] void memory_bookkeeping_damaged(std::uint16_t dos_code) {
-  raise_failure(dos_code == dos_error::memory_blocks_damaged ? error::dos_memory_arena_error
+  raise_failure(dos_code == platform::dos_error::memory_blocks_damaged ? error::dos_memory_arena_error
                                                              : error::far_heap_corrupt);
 }
 
@@ -49,7 +44,7 @@ void fill_file_control_blocks(platform::Programs& programs, std::string_view com
 std::uint8_t exit_status_of(const platform::Answer<platform::ChildEnd>& answer) {
   if (const auto* end = std::get_if<platform::ChildEnd>(&answer)) return end->exit_status;
   const auto* refused = std::get_if<platform::DosError>(&answer);
-  if (refused != nullptr && refused->code == dos_error::not_enough_memory) raise_failure(error::out_of_memory);
+  if (refused != nullptr && refused->code == platform::dos_error::not_enough_memory) raise_failure(error::out_of_memory);
   // Any other refusal, and a critical error met while loading the
   // interpreter (a drive not ready), mean it could not be started.
   raise_failure(error::illegal_function_call);
@@ -102,10 +97,10 @@ void CommandRunner::take_back_memory(std::uint16_t paragraphs_given_back) {
   const std::uint32_t grown = std::uint32_t{process_.memory_block_paragraphs()} + paragraphs_given_back;
   const auto wanted = static_cast<std::uint16_t>(std::min<std::uint32_t>(grown, 0xFFFF));
   platform::ResizeAnswer answer = process_.resize_memory(wanted);
-  if (answer.error_code == dos_error::not_enough_memory) {
+  if (answer.error_code == platform::dos_error::not_enough_memory) {
     // A child left memory in use: take what is left.
     answer = process_.resize_memory(answer.largest_paragraphs);
-    if (answer.error_code == dos_error::not_enough_memory) raise_failure(error::out_of_memory);
+    if (answer.error_code == platform::dos_error::not_enough_memory) raise_failure(error::out_of_memory);
   }
   if (answer.error_code != 0) memory_bookkeeping_damaged(answer.error_code);
 }

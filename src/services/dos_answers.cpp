@@ -4,11 +4,6 @@ namespace trund {
 
 namespace {
 
-constexpr std::uint16_t dos_path_not_found = 3;
-constexpr std::uint16_t dos_access_denied = 5;
-constexpr std::uint16_t extended_sharing_violation = 32;
-constexpr std::uint16_t extended_lock_violation = 33;
-constexpr std::uint8_t critical_write_protected = 0;
 
 struct CriticalRow {
   std::uint8_t code;
@@ -38,13 +33,13 @@ ErrorNumber critical_error_number(platform::CriticalError error, bool sharing) {
 bool sharing_violation(platform::Files& files, platform::Process& process) {
   if (process.version().major < 3) return false;
   const std::uint16_t extended = files.extended_error();
-  return extended == extended_sharing_violation || extended == extended_lock_violation;
+  return extended == platform::dos_error::sharing_violation || extended == platform::dos_error::lock_violation;
 }
 
 ErrorNumber handle_critical_error(platform::Files& files, platform::Process& process,
                                   platform::CriticalError error) {
   const bool sharing = sharing_violation(files, process);
-  if (error.code == critical_write_protected) {
+  if (error.code == platform::critical_code::write_protected) {
     // Any answer to the reset, a critical error included, is ignored.
     files.reset_disks();
   }
@@ -52,8 +47,8 @@ ErrorNumber handle_critical_error(platform::Files& files, platform::Process& pro
 }
 
 ErrorNumber open_error_number(platform::Files& files, platform::Process& process, platform::DosError error) {
-  if (error.code == dos_path_not_found) return error::path_not_found;
-  if (error.code == dos_access_denied) {
+  if (error.code == platform::dos_error::path_not_found) return error::path_not_found;
+  if (error.code == platform::dos_error::access_denied) {
     return sharing_violation(files, process) ? error::permission_denied : error::path_file_access_error;
   }
   return error::file_not_found;

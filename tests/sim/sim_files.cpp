@@ -6,13 +6,7 @@ namespace trund::sim {
 
 namespace {
 
-constexpr std::uint16_t invalid_function = 1;
-constexpr std::uint16_t file_not_found = 2;
-constexpr std::uint16_t path_not_found = 3;
-constexpr std::uint16_t access_denied = 5;
-constexpr std::uint16_t invalid_handle = 6;
-constexpr std::uint16_t invalid_drive = 15;
-constexpr std::uint16_t critical_extended_error_base = 0x13;
+namespace dos_error = platform::dos_error;
 constexpr std::uint16_t null_device_bit = 0x0004;
 
 // The full name with "/" as "\" and without empty components: its drive
@@ -115,14 +109,14 @@ platform::Answer<T> SimFiles::refused(const Refusal& refusal) {
     return *error;
   }
   const auto critical = std::get<platform::CriticalError>(refusal);
-  last_error_ = static_cast<std::uint16_t>(critical_extended_error_base + critical.code);
+  last_error_ = static_cast<std::uint16_t>(dos_error::critical_error_base + critical.code);
   return critical;
 }
 
 platform::Answer<std::string> SimFiles::current_directory(std::uint8_t drive_letter) {
   const auto found = drives_.find(drive_letter);
   if (found == drives_.end() || unreadable_current_directories.contains(drive_letter)) {
-    return refused<std::string>(platform::DosError{invalid_drive});
+    return refused<std::string>(platform::DosError{dos_error::invalid_drive});
   }
   return found->second;
 }
@@ -134,16 +128,16 @@ platform::Answer<platform::Handle> SimFiles::open(const std::string& full_name, 
     return refused<platform::Handle>(found->second);
   }
   const std::optional<SplitName> name = split(full_name);
-  if (!name || !drives_.contains(name->letter)) return refused<platform::Handle>(platform::DosError{path_not_found});
+  if (!name || !drives_.contains(name->letter)) return refused<platform::Handle>(platform::DosError{dos_error::path_not_found});
   const std::size_t depth = name->components.size();
   for (std::size_t count = 1; count < depth; ++count) {
     if (!directories_.contains(joined(name->letter, name->components, count))) {
-      return refused<platform::Handle>(platform::DosError{path_not_found});
+      return refused<platform::Handle>(platform::DosError{dos_error::path_not_found});
     }
   }
   OpenFile file{full_name, joined(name->letter, name->components, depth)};
   if (depth == 0 || directories_.contains(file.target)) {
-    return refused<platform::Handle>(platform::DosError{access_denied});
+    return refused<platform::Handle>(platform::DosError{dos_error::access_denied});
   }
   const std::string& last = name->components.back();
   const std::string base = last.substr(0, last.find('.'));
@@ -151,7 +145,7 @@ platform::Answer<platform::Handle> SimFiles::open(const std::string& full_name, 
     file.target = base;
     file.device = true;
   } else if (!files_.contains(file.target)) {
-    return refused<platform::Handle>(platform::DosError{file_not_found});
+    return refused<platform::Handle>(platform::DosError{dos_error::file_not_found});
   }
   const platform::Handle handle = next_handle_++;
   handles_.emplace(handle, std::move(file));
@@ -177,7 +171,7 @@ platform::Answer<std::size_t> SimFiles::read(platform::Handle handle, std::span<
       start = static_cast<std::size_t>(std::min<std::uint64_t>(file.position, bytes->size()));
     }
   } else {
-    return refused<std::size_t>(platform::DosError{invalid_handle});
+    return refused<std::size_t>(platform::DosError{dos_error::invalid_handle});
   }
   const std::size_t count = std::min(buffer.size(), bytes->size() - start);
   std::copy_n(bytes->begin() + static_cast<std::ptrdiff_t>(start), count, buffer.begin());
@@ -193,7 +187,7 @@ platform::Answer<std::size_t> SimFiles::read(platform::Handle handle, std::span<
 
 platform::Answer<std::size_t> SimFiles::write(platform::Handle handle, std::span<const std::uint8_t> bytes) {
   if (handle != platform::standard_output) {
-    return refused<std::size_t>(platform::DosError{handles_.contains(handle) ? access_denied : invalid_handle});
+    return refused<std::size_t>(platform::DosError{handles_.contains(handle) ? dos_error::access_denied : dos_error::invalid_handle});
   }
   stdout_bytes.append(bytes.begin(), bytes.end());
   return bytes.size();
@@ -203,21 +197,21 @@ platform::Answer<std::uint64_t> SimFiles::seek(platform::Handle handle, std::int
                                                platform::SeekOrigin origin) {
   if (const auto refusal = scripted(Call::seek, handle)) return refused<std::uint64_t>(*refusal);
   const auto found = handles_.find(handle);
-  if (found == handles_.end()) return refused<std::uint64_t>(platform::DosError{invalid_handle});
+  if (found == handles_.end()) return refused<std::uint64_t>(platform::DosError{dos_error::invalid_handle});
   OpenFile& file = found->second;
   if (file.device) return std::uint64_t{0};
   const auto size = static_cast<std::int64_t>(files_.at(file.target).size());
   const std::int64_t base = origin == platform::SeekOrigin::start     ? 0
                             : origin == platform::SeekOrigin::current ? static_cast<std::int64_t>(file.position)
                                                                       : size;
-  if (base + offset < 0) return refused<std::uint64_t>(platform::DosError{invalid_function});
+  if (base + offset < 0) return refused<std::uint64_t>(platform::DosError{dos_error::invalid_function});
   file.position = static_cast<std::uint64_t>(base + offset);
   return file.position;
 }
 
 platform::Answer<platform::Done> SimFiles::close(platform::Handle handle) {
   if (const auto refusal = scripted(Call::close, handle)) return refused<platform::Done>(*refusal);
-  if (handles_.erase(handle) == 0) return refused<platform::Done>(platform::DosError{invalid_handle});
+  if (handles_.erase(handle) == 0) return refused<platform::Done>(platform::DosError{dos_error::invalid_handle});
   closed_handles.push_back(handle);
   return platform::Done{};
 }
@@ -227,7 +221,7 @@ platform::Answer<std::uint16_t> SimFiles::device_information(platform::Handle ha
   if (handle == platform::standard_input) return stdin_device;
   if (handle == platform::standard_output) return stdout_device;
   const auto found = handles_.find(handle);
-  if (found == handles_.end()) return refused<std::uint16_t>(platform::DosError{invalid_handle});
+  if (found == handles_.end()) return refused<std::uint16_t>(platform::DosError{dos_error::invalid_handle});
   if (!found->second.device) return std::uint16_t{0};
   return devices_.at(found->second.target).information;
 }
@@ -238,8 +232,8 @@ platform::Answer<platform::Done> SimFiles::set_device_information(platform::Hand
     return refused<platform::Done>(*refusal);
   }
   const auto found = handles_.find(handle);
-  if (found == handles_.end()) return refused<platform::Done>(platform::DosError{invalid_handle});
-  if (!found->second.device) return refused<platform::Done>(platform::DosError{invalid_function});
+  if (found == handles_.end()) return refused<platform::Done>(platform::DosError{dos_error::invalid_handle});
+  if (!found->second.device) return refused<platform::Done>(platform::DosError{dos_error::invalid_function});
   return platform::Done{};
 }
 

@@ -12,13 +12,13 @@ namespace {
 
 NameRefusal refusal_for(const platform::DosError& error) {
   switch (error.code) {
-    case host::dos_code::file_not_found:
+    case platform::dos_error::file_not_found:
       return {"File not found"};
-    case host::dos_code::path_not_found:
+    case platform::dos_error::path_not_found:
       return {"Path not found"};
-    case host::dos_code::access_denied:
+    case platform::dos_error::access_denied:
       return {"Access denied"};
-    case host::dos_code::no_handle_left:
+    case platform::dos_error::no_handle_left:
       return {"Too many open files"};
     default:
       return {"DOS error " + std::to_string(error.code)};
@@ -26,7 +26,7 @@ NameRefusal refusal_for(const platform::DosError& error) {
 }
 
 NameRefusal refusal_for(const platform::CriticalError& error) {
-  if (error.code == host::critical_code::not_ready) return {"Drive not ready"};
+  if (error.code == platform::critical_code::not_ready) return {"Drive not ready"};
   return {"General failure"};
 }
 

@@ -35,6 +35,33 @@ struct CriticalError {
 
 struct Done {};
 
+// The DOS error codes that calls answer with; function 59h numbers its
+// extended errors the same way.
+namespace dos_error {
+inline constexpr std::uint16_t invalid_function = 1;
+inline constexpr std::uint16_t file_not_found = 2;
+inline constexpr std::uint16_t path_not_found = 3;
+inline constexpr std::uint16_t no_handle_left = 4;
+inline constexpr std::uint16_t access_denied = 5;
+inline constexpr std::uint16_t invalid_handle = 6;
+inline constexpr std::uint16_t memory_blocks_damaged = 7;
+inline constexpr std::uint16_t not_enough_memory = 8;
+inline constexpr std::uint16_t invalid_access_code = 12;
+inline constexpr std::uint16_t invalid_drive = 15;
+inline constexpr std::uint16_t general_failure = 31;
+inline constexpr std::uint16_t sharing_violation = 32;
+inline constexpr std::uint16_t lock_violation = 33;
+// After a critical error the extended error is this plus its code.
+inline constexpr std::uint16_t critical_error_base = 0x13;
+}  // namespace dos_error
+
+// Critical-error codes.
+namespace critical_code {
+inline constexpr std::uint8_t write_protected = 0;
+inline constexpr std::uint8_t not_ready = 2;
+inline constexpr std::uint8_t read_fault = 11;
+}  // namespace critical_code
+
 // What a DOS call answered: its value, a DOS error, or a critical error.
 template <typename T>
 using Answer = std::variant<T, DosError, CriticalError>;

@@ -15,21 +15,16 @@ namespace trund::host {
 
 namespace {
 
-constexpr std::uint16_t file_not_found = 2;
-constexpr std::uint16_t path_not_found = 3;
-constexpr std::uint16_t access_denied = 5;
-constexpr std::uint16_t not_enough_memory = 8;
-
 platform::DosError cannot_start(int host_error) {
   switch (host_error) {
     case ENOENT:
-      return {file_not_found};
+      return {platform::dos_error::file_not_found};
     case ENOTDIR:
-      return {path_not_found};
+      return {platform::dos_error::path_not_found};
     case ENOMEM:
-      return {not_enough_memory};
+      return {platform::dos_error::not_enough_memory};
     default:
-      return {access_denied};
+      return {platform::dos_error::access_denied};
   }
 }
 
@@ -83,7 +78,7 @@ class KeyboardSignalsIgnored {
 
 platform::Answer<platform::ChildEnd> run_child(const std::string& host_path, const std::string& argument) {
   if (argument.find('\0') != std::string::npos || host_path.find('\0') != std::string::npos) {
-    return platform::DosError{access_denied};
+    return platform::DosError{platform::dos_error::access_denied};
   }
   std::array<int, 2> report{};
   if (pipe2(report.data(), O_CLOEXEC) != 0) return cannot_start(errno);

@@ -8,29 +8,29 @@ Refusal refusal_for(int host_error, bool character_device) {
   switch (host_error) {
     case ESPIPE:
     case EINVAL:
-      return platform::DosError{dos_code::invalid_function};
+      return platform::DosError{platform::dos_error::invalid_function};
     case ENOENT:
-      return platform::DosError{dos_code::file_not_found};
+      return platform::DosError{platform::dos_error::file_not_found};
     case ENOTDIR:
     case ENAMETOOLONG:
     case ELOOP:
-      return platform::DosError{dos_code::path_not_found};
+      return platform::DosError{platform::dos_error::path_not_found};
     case EACCES:
     case EPERM:
     case EISDIR:
     case EBADF:
-      return platform::DosError{dos_code::access_denied};
+      return platform::DosError{platform::dos_error::access_denied};
     case EMFILE:
     case ENFILE:
-      return platform::DosError{dos_code::no_handle_left};
+      return platform::DosError{platform::dos_error::no_handle_left};
     case ENOMEDIUM:
     case ENXIO:
     case ENODEV:
-      return platform::CriticalError{critical_code::not_ready, character_device};
+      return platform::CriticalError{platform::critical_code::not_ready, character_device};
     case EIO:
-      return platform::CriticalError{critical_code::read_fault, character_device};
+      return platform::CriticalError{platform::critical_code::read_fault, character_device};
     default:
-      return platform::DosError{dos_code::general_failure};
+      return platform::DosError{platform::dos_error::general_failure};
   }
 }
 

@@ -66,7 +66,7 @@ platform::Answer<T> HostFiles::refuse(const Refusal& refusal) {
   if (const auto* error = std::get_if<platform::DosError>(&refusal)) {
     last_error_ = error->code;
   } else {
-    last_error_ = static_cast<std::uint16_t>(critical_extended_error_base +
+    last_error_ = static_cast<std::uint16_t>(platform::dos_error::critical_error_base +
                                              std::get<platform::CriticalError>(refusal).code);
   }
   return refused<T>(refusal);
@@ -94,13 +94,13 @@ std::uint8_t HostFiles::current_drive() { return drives_.current_drive(); }
 
 platform::Answer<std::string> HostFiles::current_directory(std::uint8_t drive_letter) {
   std::optional<std::string> directory = drives_.current_directory(drive_letter);
-  if (!directory) return refuse<std::string>(platform::DosError{dos_code::invalid_drive});
+  if (!directory) return refuse<std::string>(platform::DosError{platform::dos_error::invalid_drive});
   return std::move(*directory);
 }
 
 platform::Answer<platform::Handle> HostFiles::open(const std::string& full_name, std::uint8_t request) {
   if ((request & access_code_mask) != 0) {
-    return refuse<platform::Handle>(platform::DosError{dos_code::invalid_access_code});
+    return refuse<platform::Handle>(platform::DosError{platform::dos_error::invalid_access_code});
   }
   const platform::Answer<HostLocation> located = locate(drives_, full_name);
   if (!succeeded(located)) {
@@ -109,12 +109,12 @@ platform::Answer<platform::Handle> HostFiles::open(const std::string& full_name,
   }
   const HostLocation& location = std::get<HostLocation>(located);
   if (location.kind == HostLocation::Kind::missing) {
-    return refuse<platform::Handle>(platform::DosError{dos_code::file_not_found});
+    return refuse<platform::Handle>(platform::DosError{platform::dos_error::file_not_found});
   }
   std::string path = location.path;
   if (location.kind == HostLocation::Kind::device) {
     if (!location.device->host_path) {
-      return refuse<platform::Handle>(platform::CriticalError{critical_code::not_ready, true});
+      return refuse<platform::Handle>(platform::CriticalError{platform::critical_code::not_ready, true});
     }
     path = std::string(*location.device->host_path);
   }
@@ -131,7 +131,7 @@ platform::Answer<platform::Handle> HostFiles::open(const std::string& full_name,
   if (directory || fd > std::numeric_limits<platform::Handle>::max()) {
     ::close(fd);
     return refuse<platform::Handle>(
-        platform::DosError{directory ? dos_code::access_denied : dos_code::no_handle_left});
+        platform::DosError{directory ? platform::dos_error::access_denied : platform::dos_error::no_handle_left});
   }
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   const auto handle = static_cast<platform::Handle>(fd);
@@ -141,7 +141,7 @@ platform::Answer<platform::Handle> HostFiles::open(const std::string& full_name,
 
 platform::Answer<std::size_t> HostFiles::read(platform::Handle handle, std::span<std::uint8_t> buffer) {
   const std::optional<int> fd = descriptor(handle);
-  if (!fd) return refuse<std::size_t>(platform::DosError{dos_code::invalid_handle});
+  if (!fd) return refuse<std::size_t>(platform::DosError{platform::dos_error::invalid_handle});
   const ssize_t count = read_waiting(*fd, buffer);
   if (count < 0) return refuse_errno<std::size_t>(errno, *fd);
   return static_cast<std::size_t>(count);
@@ -149,7 +149,7 @@ platform::Answer<std::size_t> HostFiles::read(platform::Handle handle, std::span
 
 platform::Answer<std::size_t> HostFiles::write(platform::Handle handle, std::span<const std::uint8_t> bytes) {
   const std::optional<int> fd = descriptor(handle);
-  if (!fd) return refuse<std::size_t>(platform::DosError{dos_code::invalid_handle});
+  if (!fd) return refuse<std::size_t>(platform::DosError{platform::dos_error::invalid_handle});
   std::size_t written = 0;
   while (written < bytes.size()) {
     const ssize_t count = write_without_pipe_signal(*fd, bytes.data() + written, bytes.size() - written);
@@ -165,7 +165,7 @@ platform::Answer<std::size_t> HostFiles::write(platform::Handle handle, std::spa
 platform::Answer<std::uint64_t> HostFiles::seek(platform::Handle handle, std::int64_t offset,
                                                 platform::SeekOrigin origin) {
   const std::optional<int> fd = descriptor(handle);
-  if (!fd) return refuse<std::uint64_t>(platform::DosError{dos_code::invalid_handle});
+  if (!fd) return refuse<std::uint64_t>(platform::DosError{platform::dos_error::invalid_handle});
   const int whence = origin == platform::SeekOrigin::start     ? SEEK_SET
                      : origin == platform::SeekOrigin::current ? SEEK_CUR
                                                                : SEEK_END;
@@ -175,7 +175,7 @@ platform::Answer<std::uint64_t> HostFiles::seek(platform::Handle handle, std::in
 }
 
 platform::Answer<platform::Done> HostFiles::close(platform::Handle handle) {
-  if (!opened_.contains(handle)) return refuse<platform::Done>(platform::DosError{dos_code::invalid_handle});
+  if (!opened_.contains(handle)) return refuse<platform::Done>(platform::DosError{platform::dos_error::invalid_handle});
   const bool device = character_device(handle).value_or(false);
   opened_.erase(handle);
   // The descriptor is gone after close even when it reports EINTR.
@@ -186,7 +186,7 @@ platform::Answer<platform::Done> HostFiles::close(platform::Handle handle) {
 platform::Answer<std::uint16_t> HostFiles::device_information(platform::Handle handle) {
   const std::optional<int> fd = descriptor(handle);
   const std::optional<bool> device = fd ? character_device(*fd) : std::nullopt;
-  if (!device) return refuse<std::uint16_t>(platform::DosError{dos_code::invalid_handle});
+  if (!device) return refuse<std::uint16_t>(platform::DosError{platform::dos_error::invalid_handle});
   if (!*device) return std::uint16_t{0};
   const std::optional<unsigned> terminal = terminal_device(*fd);
   if (terminal && terminal == terminal_) {
@@ -200,8 +200,8 @@ platform::Answer<std::uint16_t> HostFiles::device_information(platform::Handle h
 platform::Answer<platform::Done> HostFiles::set_device_information(platform::Handle handle, std::uint16_t) {
   const std::optional<int> fd = descriptor(handle);
   const std::optional<bool> device = fd ? character_device(*fd) : std::nullopt;
-  if (!device) return refuse<platform::Done>(platform::DosError{dos_code::invalid_handle});
-  if (!*device) return refuse<platform::Done>(platform::DosError{dos_code::invalid_function});
+  if (!device) return refuse<platform::Done>(platform::DosError{platform::dos_error::invalid_handle});
+  if (!*device) return refuse<platform::Done>(platform::DosError{platform::dos_error::invalid_function});
   return platform::Done{};
 }
 

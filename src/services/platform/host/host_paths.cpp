@@ -61,7 +61,7 @@ std::string joined(const std::string& dir, std::string_view name) {
 // Why a directory could not be looked into: a path that is not there,
 // else what the host answered (access denied, no handle left, ...).
 Refusal lookup_refusal(int host_error) {
-  if (host_error == ENOENT) return platform::DosError{dos_code::path_not_found};
+  if (host_error == ENOENT) return platform::DosError{platform::dos_error::path_not_found};
   return refusal_for(host_error, false);
 }
 
@@ -94,7 +94,7 @@ bool is_directory(const std::string& path) {
   return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-platform::DosError path_not_found() { return platform::DosError{dos_code::path_not_found}; }
+platform::DosError path_not_found() { return platform::DosError{platform::dos_error::path_not_found}; }
 
 }  // namespace
 

@@ -80,11 +80,11 @@ platform::Answer<platform::ChildEnd> HostPrograms::execute(const platform::ExecR
 platform::Answer<std::string> HostPrograms::interpreter_on_host(const std::string& dos_path) const {
   if (dos_path == default_interpreter) {
     std::optional<std::string> bundled = bundled_interpreter();
-    if (!bundled) return platform::DosError{dos_code::file_not_found};
+    if (!bundled) return platform::DosError{platform::dos_error::file_not_found};
     return std::move(*bundled);
   }
   const std::optional<std::string> full = full_name(drives_, dos_path);
-  if (!full) return platform::DosError{dos_code::path_not_found};
+  if (!full) return platform::DosError{platform::dos_error::path_not_found};
   const platform::Answer<HostLocation> location = locate(drives_, *full);
   if (const auto* error = std::get_if<platform::DosError>(&location)) return *error;
   if (const auto* critical = std::get_if<platform::CriticalError>(&location)) return *critical;
@@ -93,12 +93,12 @@ platform::Answer<std::string> HostPrograms::interpreter_on_host(const std::strin
     case HostLocation::Kind::entry:
       return found.path;
     case HostLocation::Kind::missing:
-      return platform::DosError{dos_code::file_not_found};
+      return platform::DosError{platform::dos_error::file_not_found};
     case HostLocation::Kind::device:
       break;
   }
   // A device such as NUL holds no program.
-  return platform::DosError{dos_code::access_denied};
+  return platform::DosError{platform::dos_error::access_denied};
 }
 
 }  // namespace trund::host
