@@ -8,7 +8,6 @@
 #include "services/console.h"
 #include "services/failure_state.h"
 #include "services/file_input.h"
-#include "services/interrupt_vectors.h"
 #include "services/platform/platform.h"
 #include "services/services.h"
 #include "services/system_settings.h"

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "services/ctrl_break.h"
+#include "services/interrupt_vectors.h"
 #include "services/runtime.h"
 #include "services/text.h"
 

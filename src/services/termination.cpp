@@ -6,6 +6,7 @@
 #include <exception>
 
 #include "services/ctrl_break.h"
+#include "services/interrupt_vectors.h"
 #include "services/runtime.h"
 
 namespace trund {
