@@ -128,6 +128,18 @@ class CommandTest(unittest.TestCase):
         self.assertTrue(kept.exists())
         self.assertTrue((self.ws.root / "c/LOGS/SUB").is_dir())
 
+    def test_del_keeps_a_file_that_a_writer_has_open(self):
+        # A line the writer adds after the delete would otherwise go into a
+        # file that no longer has a name.
+        held = self.ws.write("c/LOGS/HELD.LOG", "x\r\n")
+        with open(held, "ab") as writer:
+            done = self.command("/C del C:\\LOGS\\HELD.LOG")
+            writer.write(b"after\r\n")
+        self.assertEqual((done.returncode, done.stderr), (1, b"File is in use\n"))
+        self.assertEqual(held.read_bytes(), b"x\r\nafter\r\n")
+        self.assertEqual(self.command("/C del C:\\LOGS\\HELD.LOG").returncode, 0)
+        self.assertFalse(held.exists())
+
 
 if __name__ == "__main__":
     harness.main()

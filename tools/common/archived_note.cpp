@@ -28,14 +28,14 @@ void note_archived(int descriptor, const struct stat& archived) {
   static_cast<void>(fsetxattr(descriptor, attribute, text.data(), text.size(), 0));
 }
 
-SinceArchived since_archived(const std::string& path) {
+SinceArchived since_archived(int descriptor) {
   char stored[96];
-  const ssize_t length = getxattr(path.c_str(), attribute, stored, sizeof stored);
+  const ssize_t length = fgetxattr(descriptor, attribute, stored, sizeof stored);
   if (length <= 0) return SinceArchived::no_note;
   const std::string note(stored, static_cast<std::size_t>(length));
   if (!note.starts_with(std::to_string(getpgrp()) + " ")) return SinceArchived::no_note;
   struct stat now {};
-  if (::stat(path.c_str(), &now) != 0) return SinceArchived::no_note;
+  if (::fstat(descriptor, &now) != 0) return SinceArchived::no_note;
   return note == note_text(getpgrp(), now) ? SinceArchived::unchanged : SinceArchived::changed;
 }
 

@@ -23,8 +23,7 @@ enum class SinceArchived {
   changed,    // written since it was archived
 };
 
-// What the file at path (links followed) is since this process group
-// archived it.
-SinceArchived since_archived(const std::string& path);
+// What the open file is since this process group archived it.
+SinceArchived since_archived(int descriptor);
 
 }  // namespace trund::stand_in
