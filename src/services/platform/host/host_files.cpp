@@ -11,6 +11,7 @@
 
 #include "services/platform/host/host_paths.h"
 #include "services/platform/host/pipe_write.h"
+#include "services/platform/host/stdout_buffer.h"
 
 namespace trund::host {
 
@@ -142,6 +143,8 @@ platform::Answer<platform::Handle> HostFiles::open(const std::string& full_name,
 platform::Answer<std::size_t> HostFiles::read(platform::Handle handle, std::span<std::uint8_t> buffer) {
   const std::optional<int> fd = descriptor(handle);
   if (!fd) return refuse<std::size_t>(platform::DosError{platform::dos_error::invalid_handle});
+  // A read may wait: what was printed before it is out first.
+  stdout_buffer::flush();
   const ssize_t count = read_waiting(*fd, buffer);
   if (count < 0) return refuse_errno<std::size_t>(errno, *fd);
   return static_cast<std::size_t>(count);
@@ -150,6 +153,10 @@ platform::Answer<std::size_t> HostFiles::read(platform::Handle handle, std::span
 platform::Answer<std::size_t> HostFiles::write(platform::Handle handle, std::span<const std::uint8_t> bytes) {
   const std::optional<int> fd = descriptor(handle);
   if (!fd) return refuse<std::size_t>(platform::DosError{platform::dos_error::invalid_handle});
+  if (*fd == STDOUT_FILENO) {
+    stdout_buffer::put(bytes);
+    return bytes.size();
+  }
   std::size_t written = 0;
   while (written < bytes.size()) {
     const ssize_t count = write_without_pipe_signal(*fd, bytes.data() + written, bytes.size() - written);

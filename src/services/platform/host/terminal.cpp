@@ -16,6 +16,7 @@
 
 #include "services/platform/host/cursor_report.h"
 #include "services/platform/host/display_sequences.h"
+#include "services/platform/host/stdout_buffer.h"
 #include "services/platform/host/terminal_restore.h"
 
 namespace trund::host {
@@ -105,6 +106,9 @@ ScreenSize Terminal::visible_size() {
 }
 
 void Terminal::write(std::string_view bytes) {
+  // Standard output may be this terminal: what was printed to it first
+  // comes first.
+  stdout_buffer::flush();
   while (present() && !bytes.empty()) {
     const ssize_t written = ::write(descriptor_, bytes.data(), bytes.size());
     if (written < 0 && errno == EINTR) continue;

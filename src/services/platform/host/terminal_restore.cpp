@@ -7,6 +7,8 @@
 #include <csignal>
 #include <cstdlib>
 
+#include "services/platform/host/stdout_buffer.h"
+
 namespace trund::host::terminal_restore {
 
 namespace {
@@ -71,6 +73,7 @@ void arm(int terminal, const termios& found) {
 }
 
 void give_back_now() {
+  stdout_buffer::flush();
   if (held == 0) return;
   held = 0;
   write_all(held_terminal, reset_bytes, sizeof reset_bytes - 1);
