@@ -26,13 +26,15 @@ std::optional<unsigned> terminal_device(int fd) {
   return device;
 }
 
-std::optional<unsigned> controlling_terminal() {
+std::optional<unsigned> open_controlling_terminal() {
   const int fd = ::open("/dev/tty", O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
   const std::optional<unsigned> device = terminal_device(fd);
   ::close(fd);
   return device;
 }
+
+bool character_device_mode(mode_t mode) { return S_ISCHR(mode) || S_ISFIFO(mode) || S_ISSOCK(mode); }
 
 bool is_character_device(const std::string& path) {
   struct stat info {};
@@ -56,10 +58,13 @@ ssize_t read_waiting(int fd, std::span<std::uint8_t> buffer) {
 
 }  // namespace
 
-HostFiles::HostFiles(DriveMap drives) : drives_(std::move(drives)), terminal_(controlling_terminal()) {}
+HostFiles::HostFiles(DriveMap drives) : drives_(std::move(drives)) {}
+
+HostFiles::HostFiles(DriveMap drives, std::optional<unsigned> controlling_terminal)
+    : drives_(std::move(drives)), terminal_(controlling_terminal) {}
 
 HostFiles::~HostFiles() {
-  for (const platform::Handle handle : opened_) ::close(handle);
+  for (const auto& [handle, character] : opened_) ::close(handle);
 }
 
 template <typename T>
@@ -88,7 +93,17 @@ std::optional<int> HostFiles::descriptor(platform::Handle handle) const {
 std::optional<bool> HostFiles::character_device(int fd) {
   struct stat info {};
   if (fstat(fd, &info) != 0) return std::nullopt;
-  return S_ISCHR(info.st_mode) || S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode);
+  return character_device_mode(info.st_mode);
+}
+
+std::optional<bool> HostFiles::character_device(platform::Handle handle, int fd) const {
+  const auto opened = opened_.find(handle);
+  return opened != opened_.end() ? opened->second : character_device(fd);
+}
+
+std::optional<unsigned> HostFiles::controlling_terminal() {
+  if (!terminal_) terminal_ = open_controlling_terminal();
+  return *terminal_;
 }
 
 std::uint8_t HostFiles::current_drive() { return drives_.current_drive(); }
@@ -134,9 +149,10 @@ platform::Answer<platform::Handle> HostFiles::open(const std::string& full_name,
     return refuse<platform::Handle>(
         platform::DosError{directory ? platform::dos_error::access_denied : platform::dos_error::no_handle_left});
   }
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  // A regular file never waits, with or without O_NONBLOCK.
+  if (!S_ISREG(info.st_mode)) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   const auto handle = static_cast<platform::Handle>(fd);
-  opened_.insert(handle);
+  opened_.emplace(handle, character_device_mode(info.st_mode));
   return handle;
 }
 
@@ -183,7 +199,7 @@ platform::Answer<std::uint64_t> HostFiles::seek(platform::Handle handle, std::in
 
 platform::Answer<platform::Done> HostFiles::close(platform::Handle handle) {
   if (!opened_.contains(handle)) return refuse<platform::Done>(platform::DosError{platform::dos_error::invalid_handle});
-  const bool device = character_device(handle).value_or(false);
+  const bool device = opened_.at(handle);
   opened_.erase(handle);
   // The descriptor is gone after close even when it reports EINTR.
   if (::close(handle) != 0 && errno != EINTR) return refuse<platform::Done>(refusal_for(errno, device));
@@ -192,11 +208,12 @@ platform::Answer<platform::Done> HostFiles::close(platform::Handle handle) {
 
 platform::Answer<std::uint16_t> HostFiles::device_information(platform::Handle handle) {
   const std::optional<int> fd = descriptor(handle);
-  const std::optional<bool> device = fd ? character_device(*fd) : std::nullopt;
+  const std::optional<bool> device = fd ? character_device(handle, *fd) : std::nullopt;
   if (!device) return refuse<std::uint16_t>(platform::DosError{platform::dos_error::invalid_handle});
   if (!*device) return std::uint16_t{0};
-  const std::optional<unsigned> terminal = terminal_device(*fd);
-  if (terminal && terminal == terminal_) {
+  const std::optional<unsigned> controlling = controlling_terminal();
+  const std::optional<unsigned> terminal = controlling ? terminal_device(*fd) : std::nullopt;
+  if (terminal && terminal == controlling) {
     return static_cast<std::uint16_t>(platform::device_bits::character_device |
                                       platform::device_bits::console_input |
                                       platform::device_bits::console_output);
@@ -206,7 +223,7 @@ platform::Answer<std::uint16_t> HostFiles::device_information(platform::Handle h
 
 platform::Answer<platform::Done> HostFiles::set_device_information(platform::Handle handle, std::uint16_t) {
   const std::optional<int> fd = descriptor(handle);
-  const std::optional<bool> device = fd ? character_device(*fd) : std::nullopt;
+  const std::optional<bool> device = fd ? character_device(handle, *fd) : std::nullopt;
   if (!device) return refuse<platform::Done>(platform::DosError{platform::dos_error::invalid_handle});
   if (!*device) return refuse<platform::Done>(platform::DosError{platform::dos_error::invalid_function});
   return platform::Done{};

@@ -70,6 +70,7 @@ Terminal::Terminal() {
     descriptor_ = -1;
     return;
   }
+  if (unsigned device = 0; ioctl(descriptor_, TIOCGDEV, &device) == 0) device_ = device;
   utf8_ = locale_is_utf8();
   size_at_start_ = window_size(descriptor_);
   visible_size_ = size_at_start_.value_or(ScreenSize{80, 25});
