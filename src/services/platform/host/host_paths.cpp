@@ -8,6 +8,9 @@
 #include <memory>
 #include <vector>
 
+#include "services/name_bytes.h"
+#include "services/short_names.h"
+
 namespace trund::host {
 
 namespace {
@@ -27,12 +30,10 @@ constexpr std::array<DosDevice, 12> dos_devices{{
     {"CLOCK$", std::nullopt},
 }};
 
-char fold(char byte) { return byte >= 'a' && byte <= 'z' ? static_cast<char>(byte - 'a' + 'A') : byte; }
-
 bool equal_ignoring_case(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
-    if (fold(a[i]) != fold(b[i])) return false;
+    if (upper_ascii(a[i]) != upper_ascii(b[i])) return false;
   }
   return true;
 }
@@ -65,8 +66,9 @@ Refusal lookup_refusal(int host_error) {
   return refusal_for(host_error, false);
 }
 
-// The entry of dir that name matches: exact, else ignoring case. An empty
-// answer when there is none; a refusal when dir cannot be looked into.
+// The entry of dir that name matches: exact, else ignoring case, else as
+// the alias of an entry whose host name is no DOS name. An empty answer
+// when there is none; a refusal when dir cannot be looked into.
 struct Match {
   std::optional<std::string> path;
   std::optional<Refusal> refusal;
@@ -80,13 +82,20 @@ Match match_entry(const std::string& dir, std::string_view name) {
 
   const std::unique_ptr<DIR, int (*)(DIR*)> listing(opendir(dir.c_str()), closedir);
   if (!listing) return {std::nullopt, lookup_refusal(errno)};
+  std::vector<std::string> entries;
   std::optional<std::string> first;
   while (const dirent* entry = readdir(listing.get())) {
     const std::string_view candidate(entry->d_name);
+    if (candidate == "." || candidate == "..") continue;
     if (equal_ignoring_case(candidate, name) && (!first || candidate < *first)) first = std::string(candidate);
+    entries.emplace_back(candidate);
   }
-  if (!first) return {};
-  return {joined(dir, *first), std::nullopt};
+  if (first) return {joined(dir, *first), std::nullopt};
+  if (!may_be_alias(name)) return {};
+  for (const EntryName& entry : short_names(std::move(entries))) {
+    if (entry.dos_name && equal_ignoring_case(*entry.dos_name, name)) return {joined(dir, entry.host_name), std::nullopt};
+  }
+  return {};
 }
 
 bool is_directory(const std::string& path) {
