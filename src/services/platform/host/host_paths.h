@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "services/platform/host/drive_map.h"
 #include "services/platform/host/host_errors.h"
@@ -56,5 +57,9 @@ platform::Answer<HostLocation> locate(const DriveMap& drives, std::string_view f
 // matches by the same rule (exact, else ignoring ASCII case, the first in
 // byte order, else an alias); none when there is none or dir cannot be looked into.
 std::optional<std::string> find_entry(const std::string& dir, std::string_view name);
+
+// The names of dir's entries without "." and "..", in no order; none when
+// dir cannot be read.
+std::optional<std::vector<std::string>> entry_names(const std::string& dir);
 
 }  // namespace trund::host
