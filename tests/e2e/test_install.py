@@ -13,7 +13,10 @@ from pathlib import Path
 import harness
 from harness import Workspace, archive_is_sound, clock_at, entry_bytes, run_trund
 
-INSTALLED = ["bin/trund", "libexec/trund/command", "libexec/trund/pkzip", "share/man/man1/trund.1"]
+INSTALLED = ["bin/trund", "libexec/trund/command", "libexec/trund/pkzip", "share/man/man1/trund.1",
+             "share/doc/trund/examples/trund@.service", "share/doc/trund/examples/trund@.timer",
+             "share/doc/trund/examples/trund.crontab"]
+EXAMPLES = "share/doc/trund/examples"
 
 
 class Installed(unittest.TestCase):
@@ -54,6 +57,23 @@ class Installed(unittest.TestCase):
         self.assertEqual(entry_bytes(archive, "CALLS.LOG"), b"a call\r\n" * 100)
         self.assertTrue(archive_is_sound(archive))
         self.assertFalse(log.exists())
+
+    def test_the_examples_name_the_installed_trund_and_keep_standard_error(self):
+        self.assertEqual(self.install.returncode, 0, self.install.stderr)
+        trund = self.prefix / "bin/trund"
+        self.assertIn(f"ExecStart={trund}\n", (self.prefix / EXAMPLES / "trund@.service").read_text())
+        cron_line = (self.prefix / EXAMPLES / "trund.crontab").read_text().splitlines()[-1]
+        self.assertRegex(cron_line, r"^\*/10 \* \* \* \* +cd /srv/calls && TRUND_DRIVES='C=/;D=/var/archive' " +
+                         str(trund) + r" </dev/null >>/var/log/trund.log 2>&1$")
+
+    @unittest.skipUnless(shutil.which("systemd-analyze"), "systemd-analyze is not installed")
+    def test_systemd_accepts_the_units(self):
+        self.assertEqual(self.install.returncode, 0, self.install.stderr)
+        units = [self.prefix / EXAMPLES / name for name in ("trund@.service", "trund@.timer")]
+        done = subprocess.run(["systemd-analyze", "verify", "--man=no"] + [str(u) for u in units],
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, check=False)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertEqual(done.stderr, b"", "systemd-analyze warns about the units")
 
     @unittest.skipUnless(shutil.which("man"), "man is not installed")
     def test_the_manual_page_renders(self):
