@@ -11,7 +11,7 @@ import unittest
 from pathlib import Path
 
 import harness
-from harness import Workspace, archive_is_sound, clock_at, entry_bytes, run_trund
+from installed_tree import assert_archives_with_its_own_stand_ins
 
 INSTALLED = ["bin/trund", "libexec/trund/command", "libexec/trund/pkzip", "share/man/man1/trund.1",
              "share/doc/trund/examples/trund@.service", "share/doc/trund/examples/trund@.timer",
@@ -41,22 +41,7 @@ class Installed(unittest.TestCase):
 
     def test_installed_trund_archives_with_the_installed_stand_ins(self):
         self.assertEqual(self.install.returncode, 0, self.install.stderr)
-        ws = Workspace()
-        self.addCleanup(ws.close)
-        log = ws.write("c/LOGS/CALLS.LOG", b"a call\r\n" * 100)
-        ws.write("c/work/trund.cfg", b"100\r\nC:\\LOGS\\CALLS.LOG\r\nD:\\ARC\r\n")
-        ws.dir("d/ARC")
-        # No COMSPEC, and a PATH without the build tree: the interpreter is
-        # found beside the installed trund, and the archiver beside it.
-        env = dict(clock_at("1996-06-14 09:05:30"), PATH="/usr/bin:/bin")
-        status, out = run_trund(ws.root / "c/work", drives=f"C={ws.root / 'c'};D={ws.root / 'd'}",
-                                env_extra=env, executable=self.prefix / "bin/trund")
-        self.assertEqual(status, 0)
-        self.assertTrue(out.startswith(b"\r\npkzip -a D:\\ARC\\060905 C:\\LOGS\\CALLS.LOG\r\nAdding: CALLS.LOG"), out)
-        archive = ws.root / "d/ARC/060905.ZIP"
-        self.assertEqual(entry_bytes(archive, "CALLS.LOG"), b"a call\r\n" * 100)
-        self.assertTrue(archive_is_sound(archive))
-        self.assertFalse(log.exists())
+        assert_archives_with_its_own_stand_ins(self, self.prefix / "bin/trund")
 
     def test_the_examples_name_the_installed_trund_and_keep_standard_error(self):
         self.assertEqual(self.install.returncode, 0, self.install.stderr)

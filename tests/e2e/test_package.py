@@ -13,7 +13,7 @@ import unittest
 from pathlib import Path
 
 import harness
-from harness import Workspace, archive_is_sound, clock_at, entry_bytes, run_trund
+from installed_tree import assert_archives_with_its_own_stand_ins
 
 PACKAGED = ["usr/bin/trund", "usr/libexec/trund/command", "usr/libexec/trund/pkzip", "usr/share/man/man1/trund.1.gz",
             "usr/share/doc/trund/copyright", "usr/share/doc/trund/changelog.gz",
@@ -63,20 +63,7 @@ class Package(unittest.TestCase):
                       (self.root / "usr/share/doc/trund/examples/trund.crontab").read_text())
 
     def test_the_unpacked_trund_archives_with_its_own_stand_ins(self):
-        ws = Workspace()
-        self.addCleanup(ws.close)
-        log = ws.write("c/LOGS/CALLS.LOG", b"a call\r\n" * 100)
-        ws.write("c/work/trund.cfg", b"100\r\nC:\\LOGS\\CALLS.LOG\r\nD:\\ARC\r\n")
-        ws.dir("d/ARC")
-        env = dict(clock_at("1996-06-14 09:05:30"), PATH="/usr/bin:/bin")
-        status, out = run_trund(ws.root / "c/work", drives=f"C={ws.root / 'c'};D={ws.root / 'd'}", env_extra=env,
-                                executable=self.root / "usr/bin/trund")
-        self.assertEqual(status, 0)
-        self.assertTrue(out.startswith(b"\r\npkzip -a D:\\ARC\\060905 C:\\LOGS\\CALLS.LOG\r\nAdding: CALLS.LOG"), out)
-        archive = ws.root / "d/ARC/060905.ZIP"
-        self.assertEqual(entry_bytes(archive, "CALLS.LOG"), b"a call\r\n" * 100)
-        self.assertTrue(archive_is_sound(archive))
-        self.assertFalse(log.exists())
+        assert_archives_with_its_own_stand_ins(self, self.root / "usr/bin/trund")
 
     @unittest.skipUnless(shutil.which("lintian"), "lintian is not installed")
     def test_lintian_finds_no_error(self):
