@@ -3,8 +3,10 @@ wait, the terminal's size and state, and the terminal given back as found."""
 
 import os
 import signal
+import sys
 import time
 import unittest
+from pathlib import Path
 
 import harness
 from harness import Workspace
@@ -35,8 +37,13 @@ class TerminalRun(unittest.TestCase):
         self.ws.write("c/LOGS/CALLS.LOG", b"x" * size)
         self.ws.dir("d/ARC")
 
-    def start(self, before="", stdout_file=None):
-        self.tmux.start([harness.program()], cwd=self.work, before=before, stdout_file=stdout_file,
+    def start(self, before="", stdout_file=None, cursor_answered=True):
+        """Starts trund in the pane; without cursor_answered, its cursor
+        position requests are kept from the terminal."""
+        argv = [harness.program()]
+        if not cursor_answered:
+            argv = [sys.executable, Path(__file__).with_name("no_cursor_answer.py"), *argv]
+        self.tmux.start(argv, cwd=self.work, before=before, stdout_file=stdout_file,
                         env={"TRUND_DRIVES": f"C={self.c};D={self.d}"})
 
     def finish(self):
@@ -205,6 +212,25 @@ class KeyWait(TerminalRun):
         self.wait_for_prompt()
         os.kill(self.tmux.program_pid(), signal.SIGTERM)
         self.assertEqual(self.finish(), 128 + signal.SIGTERM)
+
+
+class ScrollingRegion(TerminalRun):
+    def region(self):
+        return self.tmux.tmux("display-message", "-p", "-t", "0",
+                              "#{scroll_region_upper} #{scroll_region_lower}").split()
+
+    def test_text_window_is_the_region_while_waiting_and_the_whole_screen_after(self):
+        for answered in (True, False):
+            with self.subTest(cursor_answered=answered):
+                self.tmux.close()
+                self.tmux = TmuxSession(self.width, self.height)
+                self.start(before="seq 1 40", cursor_answered=answered)
+                rows = self.wait_for_prompt()
+                self.assertEqual(rows[1], "Error, invalid configuration file or file not found!")
+                self.assertEqual(self.region(), ["0", "23"])
+                self.tmux.keys("x")
+                self.assertEqual(self.finish(), 0)
+                self.assertEqual(self.region(), ["0", "24"])
 
 
 class TinyTerminal(TerminalRun):
