@@ -8,6 +8,9 @@
 #include <memory>
 #include <vector>
 
+#include "services/name_bytes.h"
+#include "services/short_names.h"
+
 namespace trund::host {
 
 namespace {
@@ -26,16 +29,6 @@ constexpr std::array<DosDevice, 12> dos_devices{{
     {"LPT3", std::nullopt},
     {"CLOCK$", std::nullopt},
 }};
-
-char fold(char byte) { return byte >= 'a' && byte <= 'z' ? static_cast<char>(byte - 'a' + 'A') : byte; }
-
-bool equal_ignoring_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (fold(a[i]) != fold(b[i])) return false;
-  }
-  return true;
-}
 
 bool is_separator(char byte) { return byte == '\\' || byte == '/'; }
 
@@ -65,8 +58,21 @@ Refusal lookup_refusal(int host_error) {
   return refusal_for(host_error, false);
 }
 
-// The entry of dir that name matches: exact, else ignoring case. An empty
-// answer when there is none; a refusal when dir cannot be looked into.
+// The names of dir's entries without "." and ".."; the host's error when
+// dir cannot be read, else 0.
+int read_entry_names(const std::string& dir, std::vector<std::string>& names) {
+  const std::unique_ptr<DIR, int (*)(DIR*)> listing(opendir(dir.c_str()), closedir);
+  if (!listing) return errno;
+  while (const dirent* entry = readdir(listing.get())) {
+    const std::string_view name(entry->d_name);
+    if (name != "." && name != "..") names.emplace_back(name);
+  }
+  return 0;
+}
+
+// The entry of dir that name matches: exact, else ignoring case, else as
+// the alias of an entry whose host name is no DOS name. An empty answer
+// when there is none; a refusal when dir cannot be looked into.
 struct Match {
   std::optional<std::string> path;
   std::optional<Refusal> refusal;
@@ -78,15 +84,18 @@ Match match_entry(const std::string& dir, std::string_view name) {
   if (lstat(exact.c_str(), &info) == 0) return {exact, std::nullopt};
   if (errno != ENOENT) return {std::nullopt, lookup_refusal(errno)};
 
-  const std::unique_ptr<DIR, int (*)(DIR*)> listing(opendir(dir.c_str()), closedir);
-  if (!listing) return {std::nullopt, lookup_refusal(errno)};
-  std::optional<std::string> first;
-  while (const dirent* entry = readdir(listing.get())) {
-    const std::string_view candidate(entry->d_name);
-    if (equal_ignoring_case(candidate, name) && (!first || candidate < *first)) first = std::string(candidate);
+  std::vector<std::string> entries;
+  if (const int error = read_entry_names(dir, entries)) return {std::nullopt, lookup_refusal(error)};
+  std::optional<std::string_view> first;
+  for (const std::string& candidate : entries) {
+    if (equal_ignoring_case(candidate, name) && (!first || candidate < *first)) first = candidate;
   }
-  if (!first) return {};
-  return {joined(dir, *first), std::nullopt};
+  if (first) return {joined(dir, *first), std::nullopt};
+  if (!may_be_alias(name)) return {};
+  for (const EntryName& entry : short_names(std::move(entries))) {
+    if (entry.dos_name && equal_ignoring_case(*entry.dos_name, name)) return {joined(dir, entry.host_name), std::nullopt};
+  }
+  return {};
 }
 
 bool is_directory(const std::string& path) {
@@ -132,6 +141,12 @@ platform::Answer<HostLocation> locate(const DriveMap& drives, std::string_view f
     if (!last && !is_directory(path)) return path_not_found();
   }
   return HostLocation{HostLocation::Kind::entry, path, std::nullopt};
+}
+
+std::optional<std::vector<std::string>> entry_names(const std::string& dir) {
+  std::vector<std::string> names;
+  if (read_entry_names(dir, names) != 0) return std::nullopt;
+  return names;
 }
 
 std::optional<std::string> find_entry(const std::string& dir, std::string_view name) {
