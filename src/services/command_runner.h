@@ -30,6 +30,7 @@ class CommandRunner {
   void take_back(std::uint16_t paragraphs_given_back);
   std::uint16_t give_back_memory();
   void take_back_memory(std::uint16_t paragraphs_given_back);
+  void grow_memory(std::uint16_t paragraphs_given_back);
 
   platform::Process& process_;
   platform::Programs& programs_;

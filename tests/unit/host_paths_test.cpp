@@ -57,6 +57,45 @@ TEST_F(HostPaths, NamesFindTheirHostEntries) {
   }
 }
 
+TEST_F(HostPaths, LongHostNamesAreReachedByTheirAliasesLast) {
+  tree.file("long/application.log", "1");
+  tree.file("long/Application.log", "2");
+  tree.file("long/ABC~1.LOG", "literal");
+  tree.file("long/abcdefghij.log", "3");
+  tree.file("long/long directory/nginx-error.log", "4");
+  tree.file("long/short", "5");
+  struct Case {
+    std::string_view full_name;
+    Kind kind;
+    std::string_view relative;
+  };
+  const Case cases[] = {
+      {"D:\\LONG\\APPLIC~1.LOG", Kind::entry, "long/Application.log"},  // byte order: "A" before "a"
+      {"D:\\LONG\\APPLIC~2.LOG", Kind::entry, "long/application.log"},
+      {"D:\\LONG\\applic~2.log", Kind::entry, "long/application.log"},
+      {"D:\\LONG\\ABC~1.LOG", Kind::entry, "long/ABC~1.LOG"},  // a host name that is the alias wins
+      {"D:\\LONG\\ABCDEF~1.LOG", Kind::entry, "long/abcdefghij.log"},
+      {"D:\\LONG\\LONGDI~1\\NGINX-~1.LOG", Kind::entry, "long/long directory/nginx-error.log"},
+      {"D:\\LONG\\SHORT", Kind::entry, "long/short"},
+      {"D:\\LONG\\APPLIC~3.LOG", Kind::missing, "long/APPLIC~3.LOG"},  // N past the entries
+      {"D:\\LONG\\APPLIC~0.LOG", Kind::missing, "long/APPLIC~0.LOG"},
+      {"D:\\LONG\\APPLIC~.LOG", Kind::missing, "long/APPLIC~.LOG"},
+      {"D:\\LONG\\APPLIC~1.TXT", Kind::missing, "long/APPLIC~1.TXT"},
+      {"D:\\LONG\\SHORT~1", Kind::missing, "long/SHORT~1"},  // a DOS name has no alias
+      {"D:\\LONG\\APPLICAT.LOG", Kind::missing, "long/APPLICAT.LOG"},
+  };
+  for (const Case& c : cases) {
+    const auto answer = locate(drives, c.full_name);
+    ASSERT_TRUE(succeeded(answer)) << c.full_name;
+    const HostLocation& location = std::get<HostLocation>(answer);
+    EXPECT_EQ(location.kind, c.kind) << c.full_name;
+    EXPECT_EQ(location.path, tree.path(c.relative)) << c.full_name;
+  }
+  const auto wrong_directory = locate(drives, "D:\\LONG\\LONGDI~2\\NGINX-~1.LOG");
+  ASSERT_TRUE(std::holds_alternative<platform::DosError>(wrong_directory));
+  EXPECT_EQ(std::get<platform::DosError>(wrong_directory).code, 3);
+}
+
 TEST_F(HostPaths, MissingOrNonDirectoryPathComponentsAreAPathNotFound) {
   for (const std::string_view full_name :
        {"D:\\NOPE\\CALLS.LOG", "D:\\LOGS\\CALLS.LOG\\X", "D:\\NOPE\\NUL", "D:\\NUL\\X", "Z:\\CALLS.LOG", "E:\\X", "D:\\..\\ETC",

@@ -73,7 +73,7 @@ platform::Answer<T> HostFiles::refuse(const Refusal& refusal) {
     last_error_ = error->code;
   } else {
     last_error_ = static_cast<std::uint16_t>(platform::dos_error::critical_error_base +
-                                             std::get<platform::CriticalError>(refusal).code);
+                                             std::get<platform::CriticalError>(refusal).code());
   }
   return refused<T>(refusal);
 }
@@ -130,7 +130,7 @@ platform::Answer<platform::Handle> HostFiles::open(const std::string& full_name,
   std::string path = location.path;
   if (location.kind == HostLocation::Kind::device) {
     if (!location.device->host_path) {
-      return refuse<platform::Handle>(platform::CriticalError{platform::critical_code::not_ready, true});
+      return refuse<platform::Handle>(platform::character_device_critical_error(platform::critical_code::not_ready));
     }
     path = std::string(*location.device->host_path);
   }

@@ -9,6 +9,9 @@
 #include <cerrno>
 #include <vector>
 
+#include "services/name_bytes.h"
+#include "services/short_names.h"
+
 namespace trund::host {
 
 namespace {
@@ -27,16 +30,6 @@ constexpr std::array<DosDevice, 12> dos_devices{{
     {"LPT3", std::nullopt},
     {"CLOCK$", std::nullopt},
 }};
-
-char fold(char byte) { return byte >= 'a' && byte <= 'z' ? static_cast<char>(byte - 'a' + 'A') : byte; }
-
-bool equal_ignoring_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (fold(a[i]) != fold(b[i])) return false;
-  }
-  return true;
-}
 
 bool is_separator(char byte) { return byte == '\\' || byte == '/'; }
 
@@ -81,12 +74,11 @@ EntryKind kind_of_entry_type(unsigned char type) {
   return type == DT_DIR ? EntryKind::directory : EntryKind::other;
 }
 
-// Hands visit the name and type of every entry of dir. Read straight
+// The names of dir's entries without "." and "..", and beside each what
+// it is; the host's error when dir cannot be opened, else 0. Read straight
 // into a buffer on the stack: a directory stream would also take the
-// directory's status and a buffer from the heap. Answers 0, or the errno
-// of a directory that cannot be opened.
-template <typename Visit>
-int list_directory(const std::string& dir, Visit visit) {
+// directory's status and a buffer from the heap.
+int read_entries(const std::string& dir, std::vector<std::string>& names, std::vector<EntryKind>& kinds) {
   const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return errno;
   alignas(dirent64) std::array<char, 8192> buffer;
@@ -94,7 +86,11 @@ int list_directory(const std::string& dir, Visit visit) {
   while ((got = getdents64(fd, buffer.data(), buffer.size())) > 0) {
     for (ssize_t at = 0; at < got;) {
       const auto* entry = reinterpret_cast<const dirent64*>(buffer.data() + at);
-      visit(std::string_view(entry->d_name), entry->d_type);
+      const std::string_view name(entry->d_name);
+      if (name != "." && name != "..") {
+        names.emplace_back(name);
+        kinds.push_back(kind_of_entry_type(entry->d_type));
+      }
       at += entry->d_reclen;
     }
   }
@@ -102,8 +98,9 @@ int list_directory(const std::string& dir, Visit visit) {
   return 0;
 }
 
-// The entry of dir that name matches: exact, else ignoring case. An empty
-// answer when there is none; a refusal when dir cannot be looked into.
+// The entry of dir that name matches: exact, else ignoring case, else as
+// the alias of an entry whose host name is no DOS name. An empty answer
+// when there is none; a refusal when dir cannot be looked into.
 struct Match {
   std::optional<std::string> path;
   EntryKind kind = EntryKind::not_known;
@@ -116,17 +113,23 @@ Match match_entry(const std::string& dir, std::string_view name) {
   if (lstat(exact.c_str(), &info) == 0) return {exact, kind_of_mode(info.st_mode), std::nullopt};
   if (errno != ENOENT) return {std::nullopt, EntryKind::not_known, lookup_refusal(errno)};
 
-  std::optional<std::string> first;
-  EntryKind first_kind = EntryKind::not_known;
-  const int error = list_directory(dir, [&](std::string_view candidate, unsigned char type) {
-    if (equal_ignoring_case(candidate, name) && (!first || candidate < *first)) {
-      first = std::string(candidate);
-      first_kind = kind_of_entry_type(type);
+  std::vector<std::string> entries;
+  std::vector<EntryKind> kinds;
+  if (const int error = read_entries(dir, entries, kinds)) {
+    return {std::nullopt, EntryKind::not_known, lookup_refusal(error)};
+  }
+  std::optional<std::size_t> first;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (equal_ignoring_case(entries[i], name) && (!first || entries[i] < entries[*first])) first = i;
+  }
+  if (first) return {joined(dir, entries[*first]), kinds[*first], std::nullopt};
+  if (!may_be_alias(name)) return {};
+  for (const EntryName& entry : short_names(std::move(entries))) {
+    if (entry.dos_name && equal_ignoring_case(*entry.dos_name, name)) {
+      return {joined(dir, entry.host_name), EntryKind::not_known, std::nullopt};
     }
-  });
-  if (error != 0) return {std::nullopt, EntryKind::not_known, lookup_refusal(error)};
-  if (!first) return {};
-  return {joined(dir, *first), first_kind, std::nullopt};
+  }
+  return {};
 }
 
 bool is_directory(const std::string& path) {
@@ -181,6 +184,13 @@ platform::Answer<HostLocation> locate(const DriveMap& drives, std::string_view f
     path = *match.path;
   }
   return HostLocation{HostLocation::Kind::entry, path, std::nullopt};
+}
+
+std::optional<std::vector<std::string>> entry_names(const std::string& dir) {
+  std::vector<std::string> names;
+  std::vector<EntryKind> kinds;
+  if (read_entries(dir, names, kinds) != 0) return std::nullopt;
+  return names;
 }
 
 std::optional<std::string> find_entry(const std::string& dir, std::string_view name) {
