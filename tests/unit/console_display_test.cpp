@@ -63,6 +63,15 @@ INSTANTIATE_TEST_SUITE_P(
                      c.print_text(Text("c"));
                    },
                    {a80, "", "c"}, {3, 2}},
+        // "An empty line" is one line end: away from column 1 it ends the
+        // line and leaves no empty row.
+        LayoutCase{"EmptyLineAwayFromColumnOneOnlyEndsTheLine",
+                   [](Console& c) {
+                     c.print_text(Text("ab"));
+                     c.print_text_line(Text());
+                     c.print_text(Text("c"));
+                   },
+                   {"ab", "c", ""}, {2, 2}},
         LayoutCase{"NameThatDoesNotFitBeginsTheNextRow",
                    [](Console& c) {
                      c.print_text(Text("Error, "));
@@ -119,6 +128,22 @@ TEST(ConsoleDisplay, StartedOnRowRTheFirstOutputScrollsOnceAndShowsOnRowRMinusOn
   EXPECT_EQ(pc.row(24), "     first second");
   EXPECT_EQ(pc.row(25), "row 25");
   EXPECT_EQ(pc.calls_starting("scroll_up"), 1);
+}
+
+// The pending scroll comes on top of what the first use does: a line end
+// on the bottom window row scrolls once more.
+TEST(ConsoleDisplay, StartedOnRowRAFirstLineEndScrollsTwice) {
+  SimulatedPc pc;
+  pc.label_rows();
+  pc.start_at(25, 1);
+  pc.console.print_text_line(Text());
+  pc.console.print_text(Text("next"));
+  EXPECT_EQ(pc.row(21), "row 23");
+  EXPECT_EQ(pc.row(22), "row 24");
+  EXPECT_EQ(pc.row(23), "");
+  EXPECT_EQ(pc.row(24), "next");
+  EXPECT_EQ(pc.row(25), "row 25");
+  EXPECT_EQ(pc.calls_starting("scroll_up 1"), 2);
 }
 
 TEST(ConsoleDisplay, StartedOnRowRAClearScreenStillClearsEverything) {
