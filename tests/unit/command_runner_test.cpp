@@ -86,6 +86,7 @@ TEST_F(CommandRunnerTest, TheWorkedExampleRunsWithTheMachineHandedOver) {
   ASSERT_EQ(programs.parse_calls.size(), 2u);
   EXPECT_EQ(programs.parse_calls[0].text, " -a D:\\ARC\\060905 C:\\LOGS\\CALLS.LOG");
   EXPECT_EQ(programs.parse_calls[0].mode, 0x01);
+  EXPECT_EQ(programs.parse_calls[1].mode, 0x01);
 
   // What the child found: the system's handlers, Ctrl-Break setting and
   // the memory the program could spare; the cursor shown where output stood.
