@@ -138,11 +138,10 @@ TEST(ConsoleDisplay, StartedOnRowRAFirstLineEndScrollsTwice) {
   pc.start_at(25, 1);
   pc.console.print_text_line(Text());
   pc.console.print_text(Text("next"));
-  EXPECT_EQ(pc.row(21), "row 23");
-  EXPECT_EQ(pc.row(22), "row 24");
-  EXPECT_EQ(pc.row(23), "");
-  EXPECT_EQ(pc.row(24), "next");
-  EXPECT_EQ(pc.row(25), "row 25");
+  const std::vector<std::string> rows_21_to_25{"row 23", "row 24", "", "next", "row 25"};
+  for (int row = 21; row <= 25; ++row) {
+    EXPECT_EQ(pc.row(row), rows_21_to_25[static_cast<std::size_t>(row - 21)]) << "row " << row;
+  }
   EXPECT_EQ(pc.calls_starting("scroll_up 1"), 2);
 }
 
