@@ -87,6 +87,7 @@ class Terminal final : public ScreenOutput {
   bool utf8_ = false;
   std::optional<ScreenSize> size_at_start_;
   ScreenSize visible_size_{0, 0};
+  int rows_at_start_ = 0;  // the whole screen when it is given back
   struct RegionRows {
     int top;
     int bottom;
