@@ -5,7 +5,6 @@ interpreter's dir shows the aliases."""
 
 import os
 import subprocess
-import unittest
 
 import harness
 from archive_run import CONTENT, ArchiveRun, echo
