@@ -8,6 +8,7 @@ import fcntl
 import os
 import pty
 import select
+import signal
 import struct
 import sys
 import termios
@@ -77,14 +78,27 @@ class EmulatedTerminal:
                 cursor = self.screens[0].cursor
                 os.write(self.master, f"\x1b[{cursor.y + 1};{cursor.x + 1}R".encode())
 
+    def waiting_after(self, prompt):
+        """The prompt shows and the hidden cursor stands right behind it: the
+        program's last output before a key wait."""
+        screen = self.screens[0]
+        return screen.cursor.hidden and screen.display[screen.cursor.y][:screen.cursor.x] == prompt + " "
+
     def type(self, data):
         os.write(self.master, data)
 
     def finish(self):
+        """Waits for the program's end; its exit status."""
         self.pump(lambda: False)
         _, status = os.waitpid(self.pid, 0)
-        os.close(self.master)
+        self.pid = None
         return os.waitstatus_to_exitcode(status)
+
+    def close(self):
+        if self.pid is not None:
+            os.kill(self.pid, signal.SIGKILL)
+            os.waitpid(self.pid, 0)
+        os.close(self.master)
 
 
 class RegionWithoutCursorAnswer(unittest.TestCase):
@@ -100,9 +114,8 @@ class RegionWithoutCursorAnswer(unittest.TestCase):
             with self.subTest(answered=answer):
                 env = harness.trund_environment(f"C={self.ws.root / 'c'}", {"LANG": "C.UTF-8", "TERM": "xterm"})
                 terminal = EmulatedTerminal([str(harness.program())], self.work, env, answer)
-                terminal.pump(lambda: any(row.startswith(PROMPT) for row in terminal.screens[0].display))
-                time.sleep(0.2)
-                terminal.pump(lambda: not select.select([terminal.master], [], [], 0)[0])
+                self.addCleanup(terminal.close)
+                terminal.pump(lambda: terminal.waiting_after(PROMPT))
                 for screen in terminal.screens:
                     self.assertEqual(screen.margins, pyte.screens.Margins(0, 23), type(screen).__name__)
                     self.assertEqual(screen.display[1].rstrip(), "Error, invalid configuration file or file not found!")

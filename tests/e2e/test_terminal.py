@@ -30,6 +30,10 @@ class TerminalRun(unittest.TestCase):
         self.tmux.close()
         self.ws.close()
 
+    def new_session(self):
+        self.tmux.close()
+        self.tmux = TmuxSession(self.width, self.height)
+
     def config(self, limit, target, archive=b"D:\\ARC"):
         self.ws.write("c/work/trund.cfg", limit + b"\r\n" + target + b"\r\n" + archive + b"\r\n")
 
@@ -142,10 +146,6 @@ class Outcomes(TerminalRun):
 
 
 class KeyWait(TerminalRun):
-    def new_session(self):
-        self.tmux.close()
-        self.tmux = TmuxSession(self.width, self.height)
-
     def test_unrecognised_keys_do_not_end_it(self):
         for ending in ("q", "F1"):
             with self.subTest(ending=ending):
@@ -222,8 +222,7 @@ class ScrollingRegion(TerminalRun):
     def test_text_window_is_the_region_while_waiting_and_the_whole_screen_after(self):
         for answered in (True, False):
             with self.subTest(cursor_answered=answered):
-                self.tmux.close()
-                self.tmux = TmuxSession(self.width, self.height)
+                self.new_session()
                 self.start(before="seq 1 40", cursor_answered=answered)
                 rows = self.wait_for_prompt()
                 self.assertEqual(rows[1], "Error, invalid configuration file or file not found!")
@@ -242,8 +241,7 @@ class TinyTerminal(TerminalRun):
         self.start()
         self.assertEqual(self.finish(), 0)
         self.config(b"5000", b"C:\\LOGS\\MISSING.LOG")
-        self.tmux.close()
-        self.tmux = TmuxSession(self.width, self.height)
+        self.new_session()
         self.start()
         self.tmux.wait_until(lambda: not self.tmux.cursor()[2], what="the key wait")
         self.tmux.keys("x")

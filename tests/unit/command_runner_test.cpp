@@ -86,6 +86,7 @@ TEST_F(CommandRunnerTest, TheWorkedExampleRunsWithTheMachineHandedOver) {
   ASSERT_EQ(programs.parse_calls.size(), 2u);
   EXPECT_EQ(programs.parse_calls[0].text, " -a D:\\ARC\\060905 C:\\LOGS\\CALLS.LOG");
   EXPECT_EQ(programs.parse_calls[0].mode, 0x01);
+  EXPECT_EQ(programs.parse_calls[1].mode, 0x01);
 
   // What the child found: the system's handlers, Ctrl-Break setting and
   // the memory the program could spare; the cursor shown where output stood.
@@ -153,12 +154,31 @@ TEST_F(CommandRunnerTest, AnInterpreterThatCannotBeStartedRaisesAfterTheMachineI
 
 // The command "del X" is the one text in use: one paragraph stays behind
 // the data segment and the stack while the child runs.
-TEST_F(CommandRunnerTest, MemoryAChildLeftInUseIsTakenBackAsFarAsItGoes) {
-  programs.script.push_back({platform::ChildEnd{0}, [&] { process.free_paragraphs -= 0x0900; }});
-  EXPECT_EQ(runner.run_command(Text("del X")), 0);
-  EXPECT_EQ(process.resize_requests, (std::vector<std::uint16_t>{0x1001, 0x9000, 0x8F00}));
-  expect_machine_taken_back(0x8F00);
-  EXPECT_EQ(TextSpace::capacity(), std::size_t{0x8F00 - 0x1000} * 16);
+TEST_F(CommandRunnerTest, MemoryIsTakenBackAsFarAsTheChildLeftIt) {
+  struct Case {
+    const char* name;
+    int free_paragraphs_change;
+    std::vector<std::uint16_t> requests;
+    std::uint16_t block;
+  };
+  const Case cases[] = {
+      {"a child that left memory in use", -0x0900, {0x1001, 0x9000, 0x8F00}, 0x8F00},
+      {"a child that freed memory of its own", 0x0100, {0x1001, 0x9000}, 0x9000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    process.block_paragraphs = 0x9000;
+    process.free_paragraphs = 0x0800;
+    process.resize_requests.clear();
+    programs.script.push_back({platform::ChildEnd{0}, [&] {
+                                 process.free_paragraphs =
+                                     static_cast<std::uint16_t>(process.free_paragraphs + c.free_paragraphs_change);
+                               }});
+    EXPECT_EQ(runner.run_command(Text("del X")), 0);
+    EXPECT_EQ(process.resize_requests, c.requests);
+    expect_machine_taken_back(c.block);
+    EXPECT_EQ(TextSpace::capacity(), std::size_t{c.block - 0x1000u} * 16);
+  }
 }
 
 TEST_F(CommandRunnerTest, MemoryThatCannotBeTakenBackRaisesSevenWithTheRestTakenBack) {

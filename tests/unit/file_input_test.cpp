@@ -84,6 +84,10 @@ TEST_F(FileInputTest, WildcardsAreRefusedOnlyInTheLastComponent) {
   EXPECT_TRUE(files.opened_names.empty());
   EXPECT_EQ(open("\\W?RK\\DATA.TXT"), 76);
   EXPECT_EQ(files.opened_names, (std::vector<std::string>{"C:\\W?RK\\DATA.TXT"}));
+  // A "*" past the three bytes of the extension is dropped with them and
+  // marks nothing: the name that goes to DOS has no wildcard.
+  EXPECT_EQ(open("data.txt*", 2), 0);
+  EXPECT_EQ(files.opened_names.back(), "C:\\WORK\\DATA.TXT");
 }
 
 TEST_F(FileInputTest, RefusedOpensGiveTheirNumbers) {

@@ -11,8 +11,12 @@ using Kind = HostLocation::Kind;
 
 class HostPaths : public ::testing::Test {
  protected:
-  HostPaths() : drives(("D=" + tree.root() + ";E=" + tree.path("absent")), tree.root()) {
+  HostPaths()
+      : drives(("D=" + tree.root() + ";E=" + tree.path("absent") + ";F=" + tree.path("Logs/Calls.log")),
+               tree.root()) {
     tree.file("Logs/Calls.log", "x");
+    std::filesystem::create_directory_symlink(tree.path("Logs"), tree.path("linked"));
+    std::filesystem::create_symlink(tree.path("Logs/Calls.log"), tree.path("filelink"));
     tree.file("Logs/sub dir/a.txt", "a");
     tree.file("twins/calls.log", "lower");
     tree.file("twins/Calls.LOG", "mixed");
@@ -35,6 +39,7 @@ TEST_F(HostPaths, NamesFindTheirHostEntries) {
       {"d:/logs/calls.log", Kind::entry, "Logs/Calls.log"},
       {"D:\\LOGS\\\\CALLS.LOG", Kind::entry, "Logs/Calls.log"},
       {"D:\\LOGS\\SUB DIR\\A.TXT", Kind::entry, "Logs/sub dir/a.txt"},
+      {"D:\\LINKED\\CALLS.LOG", Kind::entry, "linked/Calls.log"},  // a link to a directory
       {"D:\\TWINS\\CALLS.LOG", Kind::entry, "twins/Calls.LOG"},  // first in byte order
       {"D:\\EXACT\\abc", Kind::entry, "exact/abc"},              // exact match first
       {"D:\\EXACT\\Abc", Kind::entry, "exact/ABC"},
@@ -94,7 +99,9 @@ TEST_F(HostPaths, LongHostNamesAreReachedByTheirAliasesLast) {
 TEST_F(HostPaths, MissingOrNonDirectoryPathComponentsAreAPathNotFound) {
   for (const std::string_view full_name :
        {"D:\\NOPE\\CALLS.LOG", "D:\\LOGS\\CALLS.LOG\\X", "D:\\NOPE\\NUL", "D:\\NUL\\X", "Z:\\CALLS.LOG", "E:\\X", "D:\\..\\ETC",
-        "D:\\LOGS\\.", "", "D", "DX\\A"}) {
+        "D:\\LOGS\\.", "", "D", "DX\\A",
+        // a drive whose directory is missing or a file; a link to a file
+        "E:\\", "E:\\NUL", "F:\\", "F:\\X", "F:\\NUL", "D:\\FILELINK\\X"}) {
     const auto answer = locate(drives, full_name);
     ASSERT_TRUE(std::holds_alternative<platform::DosError>(answer)) << full_name;
     EXPECT_EQ(std::get<platform::DosError>(answer).code, 3) << full_name;

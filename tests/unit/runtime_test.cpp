@@ -218,8 +218,9 @@ TEST_F(RuntimeTest, NormalEndFromAHandlerPrintsNothingAndPutsEverythingBack) {
   EXPECT_NE(pc.process.vector_writes.size(), 0u);
 }
 
-// The archiver stays resident with a hook in the user tick; the delete
-// that follows and the end see the system's handler there, while its
+// The archiver stays resident with hooks in the user tick, the keyboard
+// and the critical error; the delete that follows and the end see the
+// system's handlers in the user tick and the critical error, while its
 // keyboard hook is the system's from then on.
 TEST_F(RuntimeTest, AFirstChildsUserTickHookReachesNeitherTheSecondChildNorTheEnd) {
   constexpr std::uint32_t system_user_tick = 0xF000'001C;
@@ -229,13 +230,16 @@ TEST_F(RuntimeTest, AFirstChildsUserTickHookReachesNeitherTheSecondChildNorTheEn
   pc.programs.script.push_back({platform::ChildEnd{0}, [&] {
                                   pc.process.set_interrupt_vector(0x1C, resident_hook | 0x1C);
                                   pc.process.set_interrupt_vector(0x09, resident_hook | 0x09);
+                                  pc.process.set_interrupt_vector(0x24, resident_hook | 0x24);
                                 }});
   EXPECT_EQ(run(), 0);
   ASSERT_EQ(pc.programs.requested.size(), 2u);
   const sim::MachineSnapshot& second = pc.programs.requested[1].machine;
   EXPECT_EQ(second.vectors[0x1C], system_user_tick);
   EXPECT_EQ(second.vectors[0x09], resident_hook | 0x09);
+  EXPECT_EQ(second.vectors[0x24], 0xF000'0024u);
   EXPECT_EQ(pc.process.interrupt_vector(0x1C), system_user_tick);
+  EXPECT_EQ(pc.process.interrupt_vector(0x24), 0xF000'0024u);
   EXPECT_EQ(pc.process.interrupt_vector(0x09), resident_hook | 0x09);
 }
 

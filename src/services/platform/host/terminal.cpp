@@ -15,6 +15,7 @@
 
 #include "services/platform/host/cursor_report.h"
 #include "services/platform/host/display_sequences.h"
+#include "services/platform/host/stdout_buffer.h"
 #include "services/platform/host/terminal_restore.h"
 
 namespace trund::host {
@@ -56,6 +57,7 @@ Terminal::Terminal() {
     descriptor_ = -1;
     return;
   }
+  if (unsigned device = 0; ioctl(descriptor_, TIOCGDEV, &device) == 0) device_ = device;
   utf8_ = locale_is_utf8();
   size_at_start_ = window_size(descriptor_);
   visible_size_ = size_at_start_.value_or(ScreenSize{80, 25});
@@ -93,6 +95,9 @@ ScreenSize Terminal::visible_size() {
 }
 
 void Terminal::write(std::string_view bytes) {
+  // Standard output may be this terminal: what was printed to it first
+  // comes first.
+  stdout_buffer::flush();
   while (present() && !bytes.empty()) {
     const ssize_t written = ::write(descriptor_, bytes.data(), bytes.size());
     if (written < 0 && errno == EINTR) continue;

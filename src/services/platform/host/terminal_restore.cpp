@@ -11,6 +11,8 @@
 
 #include "services/platform/host/display_sequences.h"
 
+#include "services/platform/host/stdout_buffer.h"
+
 namespace trund::host::terminal_restore {
 
 namespace {
@@ -86,6 +88,7 @@ void arm(int terminal, const termios& found, int rows) {
 }
 
 void give_back_now() {
+  stdout_buffer::flush();
   if (held == 0) return;
   held = 0;
   write_all(held_terminal, reset_bytes.data(), reset_size);

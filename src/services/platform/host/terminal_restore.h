@@ -16,7 +16,8 @@ namespace trund::host::terminal_restore {
 // ignored) and the exit hook.
 void arm(int terminal, const termios& found, int rows);
 
-// Gives the terminal back now if it is still held; async-signal-safe.
+// Writes out what standard output keeps, then gives the terminal back now
+// if it is still held; async-signal-safe.
 void give_back_now();
 
 // Gives back and removes the signal handlers, as they were before arm().
