@@ -3,7 +3,6 @@
 #include <libdeflate.h>
 #include <sched.h>
 #include <sys/stat.h>
-#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -13,6 +12,7 @@
 #include <system_error>
 
 #include "pkzip/chunk_compressor.h"
+#include "pkzip/read_at.h"
 
 namespace trund::pkzip {
 namespace {
@@ -24,23 +24,6 @@ unsigned processors() {
     return static_cast<unsigned>(std::max(1, CPU_COUNT(&set)));
   }
   return std::max(1u, std::thread::hardware_concurrency());
-}
-
-// Reads from offset until the buffer is full or the file ends; answers
-// the count or -errno.
-long read_fully(int fd, std::span<std::uint8_t> buffer, std::uint64_t offset) {
-  std::size_t filled = 0;
-  while (filled < buffer.size()) {
-    const ssize_t got =
-        ::pread(fd, buffer.data() + filled, buffer.size() - filled, static_cast<off_t>(offset + filled));
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return -errno;
-    }
-    if (got == 0) break;
-    filled += static_cast<std::size_t>(got);
-  }
-  return static_cast<long>(filled);
 }
 
 // How many threads compress a file of this size: none when there is one
@@ -120,7 +103,7 @@ void ParallelDeflate::compress_next(std::unique_lock<std::mutex>& lock, Workspac
   Piece& claimed = piece(index);
   claimed.state = Piece::State::claimed;
   lock.unlock();
-  const long got = read_fully(fd_, {workspace.input.get(), settings_.chunk_bytes}, index * settings_.chunk_bytes);
+  const long got = read_at(fd_, {workspace.input.get(), settings_.chunk_bytes}, index * settings_.chunk_bytes);
   claimed.failed = false;
   if (got > 0) {
     const std::span<const std::uint8_t> input(workspace.input.get(), static_cast<std::size_t>(got));
