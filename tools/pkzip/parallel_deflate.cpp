@@ -39,7 +39,7 @@ unsigned compressing_threads(int fd, const DeflateSettings& settings) {
 }  // namespace
 
 DeflateSettings default_deflate_settings() {
-  return DeflateSettings{.level = 6, .chunk_bytes = std::size_t{512} << 10,
+  return DeflateSettings{.level = 6, .chunk_bytes = std::size_t{256} << 10,
                          .workers = std::min(processors(), 64u)};
 }
 
