@@ -58,8 +58,8 @@ struct ParallelDeflate::Chunk {
   bool failed = false;
 };
 
-ParallelDeflate::ParallelDeflate(int fd, DeflateSettings settings)
-    : fd_(fd), settings_(settings) {
+ParallelDeflate::ParallelDeflate(int fd, DeflateSettings settings, std::uint64_t size)
+    : fd_(fd), settings_(settings), size_(size) {
   settings_.workers = std::max(1u, settings_.workers);
   settings_.chunk_bytes = std::max(settings_.chunk_bytes, window_bytes);
   for (unsigned i = 0; i < settings_.workers; ++i) workers_.emplace_back([this] { compress_chunks(); });
@@ -91,7 +91,9 @@ void ParallelDeflate::read_file() {
     }
     auto chunk = std::make_shared<Chunk>();
     chunk->input.resize(settings_.chunk_bytes);
-    const long got = read_fully(fd_, chunk->input);
+    const std::uint64_t left = size_ - bytes_read_;  // only this thread changes bytes_read_
+    const long got = read_fully(fd_, std::span(chunk->input).first(
+                                         static_cast<std::size_t>(std::min<std::uint64_t>(left, chunk->input.size()))));
     std::unique_lock lock(mutex_);
     if (got < 0) {
       read_error_ = static_cast<int>(-got);

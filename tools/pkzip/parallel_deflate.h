@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <span>
@@ -29,8 +30,11 @@ DeflateSettings default_deflate_settings();
 
 class ParallelDeflate {
  public:
-  // Starts reading fd (positioned at its start) and compressing it.
-  ParallelDeflate(int fd, DeflateSettings settings);
+  // Starts reading fd (positioned at its start) and compressing it: its
+  // first `size` bytes, or fewer when it ends before (a file that grows
+  // meanwhile is read as it was when the size was taken).
+  ParallelDeflate(int fd, DeflateSettings settings,
+                  std::uint64_t size = std::numeric_limits<std::uint64_t>::max());
   ~ParallelDeflate();
   ParallelDeflate(const ParallelDeflate&) = delete;
   ParallelDeflate& operator=(const ParallelDeflate&) = delete;
@@ -55,6 +59,7 @@ class ParallelDeflate {
 
   int fd_;
   DeflateSettings settings_;
+  std::uint64_t size_;
 
   mutable std::mutex mutex_;
   std::condition_variable changed_;
