@@ -1,5 +1,6 @@
 #include "common/archive_record.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -40,8 +41,7 @@ std::optional<std::string> record_directory() {
 // the interpreter (the interpreter becomes the archiver, so both have
 // the same parent), told apart from an earlier holder of its number by
 // its start time.
-std::string run_key() {
-  const pid_t parent = ::getppid();
+std::string run_key(pid_t parent = ::getppid()) {
   std::ifstream stat_file("/proc/" + std::to_string(parent) + "/stat");
   std::string line;
   std::getline(stat_file, line);
@@ -66,6 +66,22 @@ std::string path_hash(const std::string& path) {
   char text[17];
   std::snprintf(text, sizeof text, "%016" PRIx64, hash);
   return text;
+}
+
+// A record of a run whose process has ended is never used: removed.
+void drop_records_of_ended_runs(const std::string& directory) {
+  DIR* records = ::opendir(directory.c_str());
+  if (records == nullptr) return;
+  while (const dirent* entry = ::readdir(records)) {
+    const std::string name = entry->d_name;
+    const auto first = name.find('-');
+    const auto second = first == std::string::npos ? first : name.find('-', first + 1);
+    if (second == std::string::npos) continue;
+    if (run_key(static_cast<pid_t>(std::atol(name.c_str()))) != name.substr(0, second)) {
+      ::unlinkat(::dirfd(records), entry->d_name, 0);
+    }
+  }
+  ::closedir(records);
 }
 
 std::optional<std::string> record_path(const std::string& host_path) {
@@ -94,6 +110,7 @@ std::optional<std::uint32_t> head_crc(int descriptor, std::uint64_t size) {
 int keep_record(const std::string& host_path, const ArchivedHead& head) {
   const auto path = record_path(host_path);
   if (!path) return errno;
+  drop_records_of_ended_runs(path->substr(0, path->rfind('/')));
   std::string temporary = *path + ".XXXXXX";
   const int descriptor = ::mkostemp(temporary.data(), O_CLOEXEC);
   if (descriptor < 0) return errno;

@@ -77,7 +77,7 @@ long descriptor_flags(const std::string& process, const char* descriptor) {
 }
 
 // True when the process maps the file shared and writable: it can change
-// the file without a write call. none: the maps could not be read.
+// the file without a write call. None: its mappings cannot be read.
 std::optional<bool> maps_writable(const std::string& process, const FileFacts& file) {
   std::ifstream maps(process + "/maps");
   if (!maps) return std::nullopt;
@@ -136,6 +136,8 @@ LeaseAnswer HostRotation::take_lease() {
   return LeaseAnswer::not_supported;
 }
 
+void HostRotation::give_back_lease() { ::fcntl(descriptor_, F_SETLEASE, F_UNLCK); }
+
 bool HostRotation::open_waiting(Leased which) {
   const int descriptor = which == Leased::file ? descriptor_ : copy_descriptor_;
   // A lease being broken answers the kind it is broken to (none).
@@ -177,10 +179,9 @@ Holders HostRotation::holders() {
       }
     }
     ::closedir(descriptors);
-    const auto mapped = maps_writable(process, file);
-    if (!mapped) {
-      if (::access(process.c_str(), F_OK) == 0) result.complete = false;
-    } else if (*mapped) {
+    // Where the mappings cannot be read (a process that is not dumpable,
+    // in a sandbox even for root) its descriptors still tell.
+    if (maps_writable(process, file).value_or(false)) {
       holds = true;
       holder.writes = true;
       holder.appends = false;

@@ -24,6 +24,7 @@ class HostRotation final : public RotationHost {
   std::optional<FileFacts> named() override;
   std::optional<std::uint32_t> head_crc(std::uint64_t size) override;
   LeaseAnswer take_lease() override;
+  void give_back_lease() override;
   bool open_waiting(Leased which) override;
   Holders holders() override;
   Step collapse_head(std::uint64_t length) override;

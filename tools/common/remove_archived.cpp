@@ -8,6 +8,10 @@ namespace {
 
 constexpr const char* next_run = "; kept for the next run";
 
+// How often the lease is tried before a writer counts as holding the
+// file, and a removal before a writer that keeps opening it wins.
+constexpr int tries = 20;
+
 Removal kept(std::string message) { return {Removal::Kind::kept, std::move(message)}; }
 
 bool same_file(const FileFacts& a, const FileFacts& b) { return a.device == b.device && a.inode == b.inode; }
@@ -23,25 +27,30 @@ std::optional<std::string> not_what_was_archived(RotationHost& host, const Archi
   return std::nullopt;
 }
 
-Removal opened_meanwhile() { return kept(std::string("File is in use (a program opened it while it was removed)") + next_run); }
+Removal opened_meanwhile() {
+  return kept(std::string("File is in use (a program opened it while it was removed)") + next_run);
+}
 
-Removal remove_whole(RotationHost& host) {
-  if (host.open_waiting(Leased::file)) return opened_meanwhile();
+// The steps below answer none when a writer opened the file meanwhile and
+// the file is as it was: a later try may succeed.
+
+std::optional<Removal> remove_whole(RotationHost& host) {
+  if (host.open_waiting(Leased::file)) return std::nullopt;
   if (const Step step = host.set_aside(false); !step.done) return kept(step.why);
   host.pause();
   if (host.open_waiting(Leased::file)) {
-    if (host.bring_back().done) return opened_meanwhile();
+    if (host.bring_back().done) return std::nullopt;
     return kept("File is in use (a program opened it while it was removed); kept as " + host.aside_path());
   }
   host.drop_aside();
-  return {Removal::Kind::removed, ""};
+  return Removal{Removal::Kind::removed, ""};
 }
 
-Removal replace_with_tail(RotationHost& host, std::uint64_t archived) {
+std::optional<Removal> replace_with_tail(RotationHost& host, std::uint64_t archived) {
   if (const Step step = host.copy_tail(archived); !step.done) return kept(step.why);
   if (host.open_waiting(Leased::file)) {
     host.drop_copy();
-    return opened_meanwhile();
+    return std::nullopt;
   }
   if (const Step step = host.set_aside(true); !step.done) {
     host.drop_copy();
@@ -57,13 +66,13 @@ Removal replace_with_tail(RotationHost& host, std::uint64_t archived) {
     // Nothing has reached the copy while its own open waits are none.
     const bool restored = !host.open_waiting(Leased::tail_copy) && host.bring_back().done;
     host.drop_copy();
-    if (restored) return opened_meanwhile();
+    if (restored) return std::nullopt;
     return kept("File is in use (programs opened it while it was cut); what was written since it was archived "
                 "is in it, the whole old file is kept as " + host.aside_path());
   }
   host.drop_aside();
   host.drop_copy();
-  return {Removal::Kind::head_removed, ""};
+  return Removal{Removal::Kind::head_removed, ""};
 }
 
 std::string cannot_hold_still(LeaseAnswer lease) {
@@ -112,22 +121,35 @@ Removal remove_head_in_place(RotationHost& host, const ArchivedHead& head, const
 
 Removal remove_archived(RotationHost& host) {
   const auto record = host.take_record();
-  // From here on, while the lease is held, nothing writes to the file.
-  const LeaseAnswer lease = host.take_lease();
-  const FileFacts file = host.opened();
-  if (record) {
-    if (auto why = not_what_was_archived(host, *record, file)) return kept(*why);
+  for (int attempt = 1;; ++attempt) {
+    const bool last = attempt == tries;
+    // While the lease is held, nothing writes to the file.
+    const LeaseAnswer lease = host.take_lease();
+    // A writer that opens the file for each line holds it only a moment.
+    if (lease == LeaseAnswer::writers_have_it && !last) {
+      host.pause();
+      continue;
+    }
+    const FileFacts file = host.opened();
+    if (record) {
+      if (auto why = not_what_was_archived(host, *record, file)) return kept(*why);
+    }
+    const auto named = host.named();
+    if (!named || !same_file(*named, file)) {
+      return kept(std::string("File changed since it was archived (another file has its name now)") + next_run);
+    }
+    if (lease != LeaseAnswer::held) {
+      if (!record) return kept(cannot_hold_still(lease));
+      return remove_head_in_place(host, *record, file, lease);
+    }
+    const bool grew = record && file.size > record->size;
+    if (auto removal = grew ? replace_with_tail(host, record->size) : remove_whole(host)) return *removal;
+    if (last) return opened_meanwhile();
+    // The waiting writer goes on once the lease is given back; what it
+    // writes is kept by the next try.
+    host.give_back_lease();
+    host.pause();
   }
-  const auto named = host.named();
-  if (!named || !same_file(*named, file)) {
-    return kept(std::string("File changed since it was archived (another file has its name now)") + next_run);
-  }
-  if (lease == LeaseAnswer::held) {
-    if (record && file.size > record->size) return replace_with_tail(host, record->size);
-    return remove_whole(host);
-  }
-  if (!record) return kept(cannot_hold_still(lease));
-  return remove_head_in_place(host, *record, file, lease);
 }
 
 }  // namespace trund::stand_in

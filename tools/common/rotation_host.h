@@ -63,6 +63,8 @@ class RotationHost {
   virtual std::optional<std::uint32_t> head_crc(std::uint64_t size) = 0;
 
   virtual LeaseAnswer take_lease() = 0;
+  // Lets a writer that waits on the lease go on.
+  virtual void give_back_lease() = 0;
   // An open for writing waits on the lease of the file or of the copy.
   virtual bool open_waiting(Leased which) = 0;
   virtual Holders holders() = 0;
@@ -88,7 +90,8 @@ class RotationHost {
   virtual void drop_copy() = 0;
 
   // Long enough for an open that found the file by its name just before
-  // the name was changed to reach the lease.
+  // the name was changed to reach the lease, and for a writer that opens
+  // the file for one line to be done with it.
   virtual void pause() = 0;
 };
 
