@@ -361,7 +361,31 @@ class ArchiverAgainstTiming(unittest.TestCase):
             self.assertEqual(log.read_bytes(), kept)
 
 
-IN_OPEN = 0x20
+class TrundEndedWhileTheArchiverRuns(unittest.TestCase):
+    def test_sigterm_is_passed_on_and_waited_for(self):
+        ws = harness.Workspace()
+        self.addCleanup(ws.close)
+        data = os.urandom(1 << 20) * 64
+        log = ws.write("c/LOGS/CALLS.LOG", data)
+        arc = ws.dir("d/ARC")
+        ws.write("c/trund.cfg", b"100\r\nC:\\LOGS\\CALLS.LOG\r\nD:\\ARC\r\n")
+        trund = subprocess.Popen([str(harness.program())], cwd=ws.root / "c", stdin=subprocess.DEVNULL,
+                                 stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, start_new_session=True,
+                                 env=harness.trund_environment("C=%s;D=%s" % (ws.root / "c", ws.root / "d")))
+        deadline = time.monotonic() + 30
+        while not any(arc.iterdir()) and time.monotonic() < deadline:
+            time.sleep(0.001)
+        children = Path("/proc/%d/task/%d/children" % (trund.pid, trund.pid)).read_text().split()
+        self.assertEqual(len(children), 1, "the archiver runs")
+        trund.send_signal(signal.SIGTERM)
+        trund.communicate(timeout=30)
+        self.assertEqual(trund.returncode, -signal.SIGTERM)
+        # trund ended only after the archiver had, which removed its
+        # temporary archive; the file is kept.
+        self.assertFalse(Path("/proc", children[0]).exists())
+        self.assertEqual(list(arc.iterdir()), [])
+        self.assertEqual(log.read_bytes(), data)
+
 
 # Per trial: the path to watch and a delay come on stdin; once its watch
 # is set it answers "ready"; when the file is opened (by del) it waits
@@ -373,7 +397,7 @@ libc = ctypes.CDLL(None, use_errno=True)
 for order in sys.stdin:
     path, delay = order.split()
     watch = libc.inotify_init1(os.O_CLOEXEC)
-    libc.inotify_add_watch(watch, path.encode(), 0x20)
+    libc.inotify_add_watch(watch, path.encode(), 0x20)  # IN_OPEN
     print("ready", flush=True)
     os.read(watch, 4096)
     until = time.perf_counter() + float(delay)
