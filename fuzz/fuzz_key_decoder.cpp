@@ -82,23 +82,29 @@ KeyDecoding checked_step(std::span<const std::uint8_t> bytes, bool paused, bool 
   if (decoding.step == DecodeStep::incomplete) {
     require(!paused, "nothing waits once the input has paused");
     require(decoding.consumed == 0, "an unfinished key consumes nothing");
-    require(bytes.size() < longest_sequence, "an unfinished key is shorter than a sequence");
+    require(bytes.size() < longest_dropped_run, "an unfinished run is shorter than the longest followed");
     return decoding;
   }
   require(decoding.consumed >= 1 && decoding.consumed <= bytes.size(), "a step consumes bytes that are there");
-  require(decoding.consumed <= longest_sequence, "a step consumes at most one sequence");
+  require(decoding.consumed <= longest_dropped_run, "a step consumes at most one run");
   if (decoding.step == DecodeStep::key) {
+    require(decoding.consumed <= longest_sequence, "a key is at most one sequence");
     require_valid_bios_key(decoding.key);
     require_poll_result(decoding.key);
   }
   if (!paused) {
     require(same(decoding, decode_front_key(bytes, true, utf8)), "a pause decides only unfinished keys");
-    // Fewer bytes of the same input either wait for more or say the same.
-    const std::size_t longest_prefix = std::min(bytes.size(), longest_sequence + 2);
-    for (std::size_t length = 1; length < longest_prefix; ++length) {
+    // Fewer bytes of the same input either wait for more or say the same:
+    // every short prefix, and those around where the step ends.
+    const auto require_prefix_agrees = [&](std::size_t length) {
+      if (length == 0 || length >= bytes.size()) return;
       const KeyDecoding shorter = decode_front_key(bytes.first(length), false, utf8);
       require(shorter.step == DecodeStep::incomplete || same(shorter, decoding),
               "more bytes do not change a decided key");
+    };
+    for (std::size_t length = 1; length < longest_sequence + 2; ++length) require_prefix_agrees(length);
+    for (const std::size_t length : {decoding.consumed - 1, decoding.consumed, decoding.consumed + 1}) {
+      require_prefix_agrees(length);
     }
   }
   return decoding;

@@ -15,7 +15,7 @@ int main() {
   using namespace trund;
   host::Terminal terminal;
   const host::DriveMap drives = host::DriveMap::from_environment();
-  host::HostFiles files(drives);
+  host::HostFiles files(drives, terminal.device());
   host::HostProcess process([&terminal] { terminal.discard_typeahead_and_wait_key(); },
                             [&terminal] { terminal.give_back(); });
   host::HostPrograms programs(drives, [&terminal] { terminal.release_for_child(); },

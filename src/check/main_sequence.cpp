@@ -76,8 +76,8 @@ void report(Console& console, Single file_size, Single size_limit) {
 // handler takes a failure; the handler then runs outside the region, so a
 // failure inside it reaches the runtime's fatal report, never a handler.
 template <typename Body>
-bool failed_in_region(FailureState& failures, Region region, Body&& body) {
-  failures.enter_region(region);
+bool failed_in_region(FailureState& failures, Region region, Place handler_step, Body&& body) {
+  failures.enter_region(region, handler_step);
   try {
     body();
   } catch (const Failure& failure) {
@@ -92,7 +92,7 @@ bool failed_in_region(FailureState& failures, Region region, Body&& body) {
 void main_sequence(Services& services) {
   Settings settings;
 
-  if (failed_in_region(services.failures, Region::configuration, [&] {
+  if (failed_in_region(services.failures, Region::configuration, steps::configuration_handler, [&] {
         read_configuration(services.files, settings);
         ProgramStep step(steps::close_configuration);
         services.files.close_all();
@@ -101,7 +101,7 @@ void main_sequence(Services& services) {
     return;
   }
 
-  if (failed_in_region(services.failures, Region::target, [&] {
+  if (failed_in_region(services.failures, Region::target, steps::target_handler, [&] {
         const Single file_size = measure(services.files, settings);
         if (file_size > settings.size_limit) {
           archive_step(services, settings);

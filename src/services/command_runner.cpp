@@ -7,6 +7,7 @@
 #include "services/ctrl_break.h"
 #include "services/failure.h"
 #include "services/interrupt_vectors.h"
+#include "services/memory_block.h"
 
 namespace trund {
 
@@ -84,21 +85,32 @@ void CommandRunner::take_back(std::uint16_t paragraphs_given_back) {
 
 std::uint16_t CommandRunner::give_back_memory() {
   const std::uint16_t block = process_.memory_block_paragraphs();
-  const std::uint16_t needed = process_.data_and_stack_paragraphs();
-  if (block <= needed) return 0;
+  // The texts in use are moved together behind the data segment and the
+  // stack; only what lies beyond them is spare.
+  const std::uint32_t in_use = memory_block::paragraphs_in_use(process_);
+  if (block <= in_use) return 0;
   // Making a block smaller never lacks memory: any refusal is damage.
-  const platform::ResizeAnswer answer = process_.resize_memory(needed);
+  const platform::ResizeAnswer answer = process_.resize_memory(static_cast<std::uint16_t>(in_use));
   if (answer.error_code != 0) memory_bookkeeping_damaged(answer.error_code);
-  return static_cast<std::uint16_t>(block - needed);
+  memory_block::fit_text_store(process_);
+  return static_cast<std::uint16_t>(block - in_use);
 }
 
 void CommandRunner::take_back_memory(std::uint16_t paragraphs_given_back) {
-  if (paragraphs_given_back == 0) return;
-  const std::uint32_t grown = std::uint32_t{process_.memory_block_paragraphs()} + paragraphs_given_back;
+  if (paragraphs_given_back != 0) grow_memory(paragraphs_given_back);
+  // The text store is what was really taken back.
+  memory_block::fit_text_store(process_);
+}
+
+void CommandRunner::grow_memory(std::uint16_t paragraphs_given_back) {
+  const std::uint16_t block = process_.memory_block_paragraphs();
+  const std::uint32_t grown = std::uint32_t{block} + paragraphs_given_back;
   const auto wanted = static_cast<std::uint16_t>(std::min<std::uint32_t>(grown, 0xFFFF));
   platform::ResizeAnswer answer = process_.resize_memory(wanted);
   if (answer.error_code == platform::dos_error::not_enough_memory) {
-    // A child left memory in use: take what is left.
+    // A child left memory in use: take what is left, but never less than
+    // the block holds now, which would give away texts in use.
+    if (answer.largest_paragraphs < block) raise_failure(error::out_of_memory);
     answer = process_.resize_memory(answer.largest_paragraphs);
     if (answer.error_code == platform::dos_error::not_enough_memory) raise_failure(error::out_of_memory);
   }

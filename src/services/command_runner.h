@@ -21,8 +21,10 @@ class CommandRunner {
   // command of more than 124 bytes (nothing is touched) or an interpreter
   // that cannot be started, 7 when memory is short to start it or to take
   // back; 9803h or 9804h when DOS's or the program's memory bookkeeping is
-  // found damaged. Whatever it raises once the interpreter was tried, the
-  // machine has been taken back.
+  // found damaged, 9804h also when the block taken back no longer holds
+  // the texts in use. Whatever it raises once the interpreter was tried,
+  // the machine has been taken back, and the text store is what the
+  // block holds.
   std::uint8_t run_command(const Text& command);
 
  private:
@@ -30,6 +32,7 @@ class CommandRunner {
   void take_back(std::uint16_t paragraphs_given_back);
   std::uint16_t give_back_memory();
   void take_back_memory(std::uint16_t paragraphs_given_back);
+  void grow_memory(std::uint16_t paragraphs_given_back);
 
   platform::Process& process_;
   platform::Programs& programs_;

@@ -4,6 +4,8 @@ namespace trund {
 
 namespace {
 
+constexpr std::uint8_t ah_not_a_disk_transfer = 0x80;
+constexpr std::uint16_t attribute_low_bit_7 = 0x0080;
 
 struct CriticalRow {
   std::uint8_t code;
@@ -22,10 +24,15 @@ constexpr CriticalRow critical_rows[] = {
 
 }  // namespace
 
+bool critical_error_on_character_device(platform::CriticalError error) {
+  return (error.ah & ah_not_a_disk_transfer) != 0 && (error.device_attribute & attribute_low_bit_7) == 0;
+}
+
 ErrorNumber critical_error_number(platform::CriticalError error, bool sharing) {
   if (sharing) return error::permission_denied;
+  const bool character_device = critical_error_on_character_device(error);
   for (const CriticalRow& row : critical_rows) {
-    if (row.code == error.code) return error.character_device ? row.character_device : row.disk;
+    if (row.code == error.code()) return character_device ? row.character_device : row.disk;
   }
   return error::device_io_error;
 }
@@ -39,7 +46,7 @@ bool sharing_violation(platform::Files& files, platform::Process& process) {
 ErrorNumber handle_critical_error(platform::Files& files, platform::Process& process,
                                   platform::CriticalError error) {
   const bool sharing = sharing_violation(files, process);
-  if (error.code == platform::critical_code::write_protected) {
+  if (error.code() == platform::critical_code::write_protected) {
     // Any answer to the reset, a critical error included, is ignored.
     files.reset_disks();
   }

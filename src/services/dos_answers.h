@@ -9,6 +9,11 @@
 
 namespace trund {
 
+// Whether the character-device column of the critical-error table
+// applies: bit 7 of AH set, and bit 7 of the low byte of the device
+// attribute clear. Every other error counts as a disk's.
+bool critical_error_on_character_device(platform::CriticalError error);
+
 // The number for a critical error by its code and the kind of unit; a
 // sharing or lock violation reported at that moment gives 70 whatever the
 // code.

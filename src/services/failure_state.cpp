@@ -10,7 +10,10 @@ bool FailureState::handler_takes(const Failure& failure) {
     return false;
   }
   error_active_ = true;
-  if (handler_entry_) handler_entry_();
+  if (handler_entry_) {
+    ProgramStep step(handler_step_);
+    handler_entry_();
+  }
   return true;
 }
 

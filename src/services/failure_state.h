@@ -13,8 +13,12 @@ enum class Region { none, configuration, target };
 
 class FailureState {
  public:
-  // Entering a region arms its handler and changes nothing else.
-  void enter_region(Region region) { armed_ = region; }
+  // Entering a region arms its handler, whose first step is handler_step,
+  // and changes nothing else.
+  void enter_region(Region region, Place handler_step) {
+    armed_ = region;
+    handler_step_ = handler_step;
+  }
   Region armed() const { return armed_; }
   bool error_active() const { return error_active_; }
   void set_error_active() { error_active_ = true; }
@@ -28,12 +32,14 @@ class FailureState {
   // error_active.
   bool handler_takes(const Failure& failure);
 
-  // Runs as a handler is entered (the check that the stack holds its frame).
+  // Runs as a handler is entered (the check that the stack holds its
+  // frame), with the handler's first step as the place of a failure.
   void on_handler_entry(std::function<void()> check) { handler_entry_ = std::move(check); }
 
  private:
   std::function<void()> handler_entry_;
   Region armed_ = Region::none;
+  Place handler_step_;
   bool error_active_ = false;
   ErrorNumber last_number_ = 0;
   Place place_;

@@ -4,23 +4,16 @@
 #include <string>
 
 #include "services/failure.h"
+#include "services/name_bytes.h"
 
 namespace trund {
 
 namespace {
 
-constexpr std::string_view forbidden_bytes = "\"+,:;<=>[]|";
-constexpr std::size_t base_name_length = 8;
-constexpr std::size_t extension_length = 3;
-
 bool is_separator(char byte) { return byte == '\\' || byte == '/'; }
 
-char upper(char byte) { return byte >= 'a' && byte <= 'z' ? static_cast<char>(byte - 'a' + 'A') : byte; }
-
 void check_byte(char byte) {
-  if (static_cast<unsigned char>(byte) < 0x20 || forbidden_bytes.find(byte) != std::string_view::npos) {
-    raise_failure(error::bad_file_name);
-  }
+  if (is_refused_in_file_name(byte)) raise_failure(error::bad_file_name);
 }
 
 // The full name as it is built; it never holds more than 128 characters.
@@ -87,10 +80,10 @@ void add_name_component(FullName& full, std::string_view component) {
     }
     if (!extension) {
       ++base;
-      full.add(upper(byte));
+      full.add(upper_ascii(byte));
     } else if (*extension < extension_length) {
       ++*extension;
-      full.add(upper(byte));
+      full.add(upper_ascii(byte));
     }
   }
 }
@@ -101,7 +94,7 @@ Text full_file_name(platform::Files& files, const Text& name) {
   std::string_view rest = name.bytes();
   std::uint8_t drive = 0;
   if (rest.size() >= 2 && rest[1] == ':') {
-    drive = static_cast<std::uint8_t>(upper(rest[0]));
+    drive = static_cast<std::uint8_t>(upper_ascii(rest[0]));
     rest.remove_prefix(2);
   } else {
     drive = files.current_drive();

@@ -39,13 +39,16 @@ void give_to_child(platform::Process& process, const SystemSettings& settings) {
   process.set_interrupt_vector(kept_timer, settings.system_vectors.at(kept_timer));
 }
 
-void take_back_from_child(platform::Process& process, SystemSettings& settings) {
+void take_back_from_child(platform::Process& process, const SystemSettings& settings) {
   install_own_handlers(process);
-  // A child that stayed resident may have hooked these; its handlers are
-  // the system's from now on.
+  // A child that stayed resident may have hooked the keyboard and the
+  // timer; its handlers are the system's from now on.
   process.set_interrupt_vector(kept_keyboard, process.interrupt_vector(keyboard));
   process.set_interrupt_vector(kept_timer, process.interrupt_vector(timer));
-  settings.kept_user_tick = process.interrupt_vector(user_tick);
+  // The user tick is not carried over: while the program runs its vector
+  // holds the system's handler noted at start, and so does every later
+  // child's.
+  process.set_interrupt_vector(user_tick, settings.kept_user_tick);
 }
 
 void put_back(platform::Process& process, const SystemSettings& settings) {

@@ -39,8 +39,9 @@ void take_over(platform::Process& process, SystemSettings& settings);
 // Before a child: the system's handlers everywhere, as without the program.
 void give_to_child(platform::Process& process, const SystemSettings& settings);
 // After a child: the program's handlers again; what the child left in the
-// keyboard, timer and user-tick vectors is kept as the system's.
-void take_back_from_child(platform::Process& process, SystemSettings& settings);
+// keyboard and timer vectors is kept as the system's, and the user-tick
+// vector gets the system's handler noted at start.
+void take_back_from_child(platform::Process& process, const SystemSettings& settings);
 // The end: every vector that the program took over gets its system value.
 void put_back(platform::Process& process, const SystemSettings& settings);
 

@@ -5,6 +5,7 @@
 
 #include "services/ctrl_break.h"
 #include "services/interrupt_vectors.h"
+#include "services/memory_block.h"
 #include "services/runtime.h"
 #include "services/text.h"
 
@@ -52,14 +53,9 @@ void Runtime::start_up() {
   ctrl_break::take_over(process, settings_);
   ctrl_break_noted_ = true;
 
-  // The store for text values is what the block holds beyond the data
-  // segment and the stack.
-  const std::uint32_t spare =
-      process.memory_block_paragraphs() > process.data_and_stack_paragraphs()
-          ? std::uint32_t{process.memory_block_paragraphs()} - process.data_and_stack_paragraphs()
-          : 0;
-  if (spare == 0) raise_failure(error::out_of_memory);
-  TextSpace::set_capacity(spare * 16);
+  const std::size_t text_store = memory_block::text_store_bytes(process);
+  if (text_store == 0) raise_failure(error::out_of_memory);
+  TextSpace::set_capacity(text_store);
 
   check_stack();
 }

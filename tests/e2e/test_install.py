@@ -11,9 +11,12 @@ import unittest
 from pathlib import Path
 
 import harness
-from harness import Workspace, archive_is_sound, clock_at, entry_bytes, run_trund
+from installed_tree import assert_archives_with_its_own_stand_ins
 
-INSTALLED = ["bin/trund", "libexec/trund/command", "libexec/trund/pkzip", "share/man/man1/trund.1"]
+INSTALLED = ["bin/trund", "libexec/trund/command", "libexec/trund/pkzip", "share/man/man1/trund.1",
+             "share/doc/trund/examples/trund@.service", "share/doc/trund/examples/trund@.timer",
+             "share/doc/trund/examples/trund.crontab"]
+EXAMPLES = "share/doc/trund/examples"
 
 
 class Installed(unittest.TestCase):
@@ -38,22 +41,24 @@ class Installed(unittest.TestCase):
 
     def test_installed_trund_archives_with_the_installed_stand_ins(self):
         self.assertEqual(self.install.returncode, 0, self.install.stderr)
-        ws = Workspace()
-        self.addCleanup(ws.close)
-        log = ws.write("c/LOGS/CALLS.LOG", b"a call\r\n" * 100)
-        ws.write("c/work/trund.cfg", b"100\r\nC:\\LOGS\\CALLS.LOG\r\nD:\\ARC\r\n")
-        ws.dir("d/ARC")
-        # No COMSPEC, and a PATH without the build tree: the interpreter is
-        # found beside the installed trund, and the archiver beside it.
-        env = dict(clock_at("1996-06-14 09:05:30"), PATH="/usr/bin:/bin")
-        status, out = run_trund(ws.root / "c/work", drives=f"C={ws.root / 'c'};D={ws.root / 'd'}",
-                                env_extra=env, executable=self.prefix / "bin/trund")
-        self.assertEqual(status, 0)
-        self.assertTrue(out.startswith(b"\r\npkzip -a D:\\ARC\\060905 C:\\LOGS\\CALLS.LOG\r\nAdding: CALLS.LOG"), out)
-        archive = ws.root / "d/ARC/060905.ZIP"
-        self.assertEqual(entry_bytes(archive, "CALLS.LOG"), b"a call\r\n" * 100)
-        self.assertTrue(archive_is_sound(archive))
-        self.assertFalse(log.exists())
+        assert_archives_with_its_own_stand_ins(self, self.prefix / "bin/trund")
+
+    def test_the_examples_name_the_installed_trund_and_keep_standard_error(self):
+        self.assertEqual(self.install.returncode, 0, self.install.stderr)
+        trund = self.prefix / "bin/trund"
+        self.assertIn(f"ExecStart={trund}\n", (self.prefix / EXAMPLES / "trund@.service").read_text())
+        cron_line = (self.prefix / EXAMPLES / "trund.crontab").read_text().splitlines()[-1]
+        self.assertRegex(cron_line, r"^\*/10 \* \* \* \* +cd /srv/calls && TRUND_DRIVES='C=/;D=/var/archive' " +
+                         str(trund) + r" </dev/null >>/var/log/trund.log 2>&1$")
+
+    @unittest.skipUnless(shutil.which("systemd-analyze"), "systemd-analyze is not installed")
+    def test_systemd_accepts_the_units(self):
+        self.assertEqual(self.install.returncode, 0, self.install.stderr)
+        units = [self.prefix / EXAMPLES / name for name in ("trund@.service", "trund@.timer")]
+        done = subprocess.run(["systemd-analyze", "verify", "--man=no"] + [str(u) for u in units],
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, check=False)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertEqual(done.stderr, b"", "systemd-analyze warns about the units")
 
     @unittest.skipUnless(shutil.which("man"), "man is not installed")
     def test_the_manual_page_renders(self):

@@ -3,8 +3,10 @@ wait, the terminal's size and state, and the terminal given back as found."""
 
 import os
 import signal
+import sys
 import time
 import unittest
+from pathlib import Path
 
 import harness
 from harness import Workspace
@@ -28,6 +30,10 @@ class TerminalRun(unittest.TestCase):
         self.tmux.close()
         self.ws.close()
 
+    def new_session(self):
+        self.tmux.close()
+        self.tmux = TmuxSession(self.width, self.height)
+
     def config(self, limit, target, archive=b"D:\\ARC"):
         self.ws.write("c/work/trund.cfg", limit + b"\r\n" + target + b"\r\n" + archive + b"\r\n")
 
@@ -35,8 +41,13 @@ class TerminalRun(unittest.TestCase):
         self.ws.write("c/LOGS/CALLS.LOG", b"x" * size)
         self.ws.dir("d/ARC")
 
-    def start(self, before="", stdout_file=None):
-        self.tmux.start([harness.program()], cwd=self.work, before=before, stdout_file=stdout_file,
+    def start(self, before="", stdout_file=None, cursor_answered=True):
+        """Starts trund in the pane; without cursor_answered, its cursor
+        position requests are kept from the terminal."""
+        argv = [harness.program()]
+        if not cursor_answered:
+            argv = [sys.executable, Path(__file__).with_name("no_cursor_answer.py"), *argv]
+        self.tmux.start(argv, cwd=self.work, before=before, stdout_file=stdout_file,
                         env={"TRUND_DRIVES": f"C={self.c};D={self.d}"})
 
     def finish(self):
@@ -138,8 +149,7 @@ class KeyWait(TerminalRun):
     def test_unrecognised_keys_do_not_end_it(self):
         for ending in ("q", "F1"):
             with self.subTest(ending=ending):
-                self.tmux.close()
-                self.tmux = TmuxSession(self.width, self.height)
+                self.new_session()
                 self.start()
                 self.wait_for_prompt()
                 # Alt+Enter, Ctrl+Up and Alt+Backspace give no key text.
@@ -148,6 +158,38 @@ class KeyWait(TerminalRun):
                 self.assertTrue(self.tmux.running(), "an unrecognised key ended the wait")
                 self.tmux.keys(ending)
                 self.assertEqual(self.finish(), 0)
+
+    # What terminals send as replies, to trund or to a program before it.
+    REPLIES = [
+        ("OSC ended by BEL", b"\x1b]0;t\x07"),
+        ("OSC ended by ST", b"\x1b]11;rgb:ffff/ffff/ffff\x1b\\"),
+        ("DCS", b"\x1bP1$r0;1m\x1b\\"),
+        ("APC", b"\x1b_Gi=1;OK\x1b\\"),
+        ("PM", b"\x1b^message\x1b\\"),
+        ("SOS", b"\x1bXstring\x1b\\"),
+        ("overlong control sequence", b"\x1b[" + b"0" * 40 + b"A"),
+    ]
+
+    def test_terminal_replies_do_not_end_it_and_a_key_after_one_does(self):
+        for what, reply in self.REPLIES:
+            with self.subTest(reply=what):
+                self.new_session()
+                self.start()
+                self.wait_for_prompt()
+                self.tmux.send_bytes(reply)
+                time.sleep(0.3)
+                self.assertTrue(self.tmux.running(), f"the {what} ended the wait")
+                self.tmux.send_bytes(reply + b"x")  # a key right behind it, in the same read
+                self.assertEqual(self.finish(), 0)
+
+    def test_a_key_after_a_reply_that_never_ends_ends_it(self):
+        self.start()
+        self.wait_for_prompt()
+        self.tmux.send_bytes(b"\x1b]0;a title without its end")
+        time.sleep(0.3)
+        self.assertTrue(self.tmux.running(), "the unended string ended the wait")
+        self.tmux.keys("x")  # once the input has paused, the string is given up
+        self.assertEqual(self.finish(), 0)
 
     def test_a_key_typed_while_busy_ends_it_at_once(self):
         self.start(before="sleep 0.7")
@@ -172,6 +214,24 @@ class KeyWait(TerminalRun):
         self.assertEqual(self.finish(), 128 + signal.SIGTERM)
 
 
+class ScrollingRegion(TerminalRun):
+    def region(self):
+        return self.tmux.tmux("display-message", "-p", "-t", "0",
+                              "#{scroll_region_upper} #{scroll_region_lower}").split()
+
+    def test_text_window_is_the_region_while_waiting_and_the_whole_screen_after(self):
+        for answered in (True, False):
+            with self.subTest(cursor_answered=answered):
+                self.new_session()
+                self.start(before="seq 1 40", cursor_answered=answered)
+                rows = self.wait_for_prompt()
+                self.assertEqual(rows[1], "Error, invalid configuration file or file not found!")
+                self.assertEqual(self.region(), ["0", "23"])
+                self.tmux.keys("x")
+                self.assertEqual(self.finish(), 0)
+                self.assertEqual(self.region(), ["0", "24"])
+
+
 class TinyTerminal(TerminalRun):
     width, height = 1, 2
 
@@ -181,8 +241,7 @@ class TinyTerminal(TerminalRun):
         self.start()
         self.assertEqual(self.finish(), 0)
         self.config(b"5000", b"C:\\LOGS\\MISSING.LOG")
-        self.tmux.close()
-        self.tmux = TmuxSession(self.width, self.height)
+        self.new_session()
         self.start()
         self.tmux.wait_until(lambda: not self.tmux.cursor()[2], what="the key wait")
         self.tmux.keys("x")

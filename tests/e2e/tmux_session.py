@@ -124,6 +124,10 @@ class TmuxSession:
         """Types the characters of text literally."""
         self.tmux("send-keys", "-t", "0", "-l", text)
 
+    def send_bytes(self, data):
+        """Sends the bytes to the program as the terminal would (replies)."""
+        self.tmux("send-keys", "-t", "0", "-H", *(f"{b:02x}" for b in data))
+
     def screen(self):
         """The pane's rows as text (trailing blanks cut), exactly height rows."""
         rows = self.tmux("capture-pane", "-p", "-t", "0").split("\n")

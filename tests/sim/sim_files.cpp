@@ -109,7 +109,7 @@ platform::Answer<T> SimFiles::refused(const Refusal& refusal) {
     return *error;
   }
   const auto critical = std::get<platform::CriticalError>(refusal);
-  last_error_ = static_cast<std::uint16_t>(dos_error::critical_error_base + critical.code);
+  last_error_ = static_cast<std::uint16_t>(dos_error::critical_error_base + critical.code());
   return critical;
 }
 

@@ -32,6 +32,13 @@ platform::ResizeAnswer SimProcess::resize_memory(std::uint16_t paragraphs) {
   return {0, paragraphs};
 }
 
+std::uint32_t SimProcess::free_stack_bytes() {
+  if (scripted_stack_bytes.empty()) return stack_bytes;
+  const std::uint32_t bytes = scripted_stack_bytes.front();
+  scripted_stack_bytes.pop_front();
+  return bytes;
+}
+
 void SimProcess::discard_keys_then_wait() {
   ++key_waits;
   keys_for_wait.clear();

@@ -35,6 +35,7 @@ class SimProcess final : public platform::Process {
   bool coprocessor = false;
   bool coprocessor_answers = true;
   std::uint32_t stack_bytes = 0x4000;
+  std::deque<std::uint32_t> scripted_stack_bytes;  // answered before stack_bytes
   std::vector<std::uint8_t> characters;  // written by function 06h
   int key_waits = 0;
   std::deque<std::uint8_t> keys_for_wait;  // keys the 0Ch wait can take
@@ -50,7 +51,7 @@ class SimProcess final : public platform::Process {
   platform::ResizeAnswer resize_memory(std::uint16_t paragraphs) override;
   bool coprocessor_reported() override { return coprocessor; }
   bool coprocessor_presence_test() override { return coprocessor_answers; }
-  std::uint32_t free_stack_bytes() override { return stack_bytes; }
+  std::uint32_t free_stack_bytes() override;
   void write_character(std::uint8_t byte) override { characters.push_back(byte); }
   void discard_keys_then_wait() override;
   [[noreturn]] void exit(std::uint8_t status) override { throw SimulatedExit{status}; }

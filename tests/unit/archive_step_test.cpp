@@ -6,6 +6,7 @@
 #include <string>
 
 #include "check/steps.h"
+#include "saved_text_space.h"
 #include "services/interrupt_vectors.h"
 #include "sim/sim_clock.h"
 #include "sim/sim_display.h"
@@ -57,6 +58,7 @@ class ArchiveStepTest : public ::testing::Test {
   CommandRunner runner{process, programs, console, system_settings};
   Services services{failures, file_input, console, runner, clock};
   Settings settings;
+  trund::testing::SavedTextSpace saved_text_space;
 };
 
 TEST_F(ArchiveStepTest, TheWorkedExampleEchoesTheCommandThenArchivesThenDeletes) {

@@ -77,9 +77,9 @@ TEST(ByteSource, AFailedReadRaisesByTheKindOfUnitAndTheExtendedError) {
       {false, {3, 30}, 5, denied, 75},
       {false, {2, 11}, 32, denied, 75},  // DOS 2 has no extended error
       {false, {5, 0}, std::nullopt, platform::DosError{6}, 75},
-      {false, {5, 0}, std::nullopt, platform::CriticalError{2, false}, 71},
-      {true, {5, 0}, std::nullopt, platform::CriticalError{2, true}, 24},
-      {false, {3, 30}, 32, platform::CriticalError{2, false}, 70},
+      {false, {5, 0}, std::nullopt, platform::disk_critical_error(2), 71},
+      {true, {5, 0}, std::nullopt, platform::character_device_critical_error(2), 24},
+      {false, {3, 30}, 32, platform::disk_critical_error(2), 70},
   };
   for (const Case& c : cases) {
     SimSources sim;

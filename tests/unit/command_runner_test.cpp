@@ -5,6 +5,7 @@
 #include <string>
 
 #include "failure_of.h"
+#include "saved_text_space.h"
 #include "services/ctrl_break.h"
 #include "services/interrupt_vectors.h"
 #include "sim/sim_display.h"
@@ -57,6 +58,7 @@ class CommandRunnerTest : public ::testing::Test {
   Console console{display, keyboard, files};
   SystemSettings settings;
   CommandRunner runner{process, programs, console, settings};
+  testing::SavedTextSpace saved_text_space;
 };
 
 TEST_F(CommandRunnerTest, TheWorkedExampleRunsWithTheMachineHandedOver) {
@@ -84,6 +86,7 @@ TEST_F(CommandRunnerTest, TheWorkedExampleRunsWithTheMachineHandedOver) {
   ASSERT_EQ(programs.parse_calls.size(), 2u);
   EXPECT_EQ(programs.parse_calls[0].text, " -a D:\\ARC\\060905 C:\\LOGS\\CALLS.LOG");
   EXPECT_EQ(programs.parse_calls[0].mode, 0x01);
+  EXPECT_EQ(programs.parse_calls[1].mode, 0x01);
 
   // What the child found: the system's handlers, Ctrl-Break setting and
   // the memory the program could spare; the cursor shown where output stood.
@@ -92,13 +95,15 @@ TEST_F(CommandRunnerTest, TheWorkedExampleRunsWithTheMachineHandedOver) {
     EXPECT_EQ(run.machine.vectors[number], system_handler(number)) << int{number};
   }
   EXPECT_TRUE(run.machine.ctrl_break);
-  EXPECT_EQ(run.machine.block_paragraphs, process.needed_paragraphs);
-  EXPECT_EQ(run.machine.free_paragraphs, 0x0800 + 0x9000 - 0x1000);
+  // The command's 40 bytes are a text in use: three paragraphs stay.
+  EXPECT_EQ(run.machine.block_paragraphs, process.needed_paragraphs + 3);
+  EXPECT_EQ(run.machine.free_paragraphs, 0x0800 + 0x9000 - 0x1003);
   EXPECT_EQ(cursor_for_child, (sim::SimCursor{4, 2}));
   EXPECT_NE(shape_for_child, platform::hidden_cursor_shape);
 
   expect_machine_taken_back();
-  EXPECT_EQ(process.resize_requests, (std::vector<std::uint16_t>{0x1000, 0x9000}));
+  EXPECT_EQ(process.resize_requests, (std::vector<std::uint16_t>{0x1003, 0x9000}));
+  EXPECT_EQ(TextSpace::capacity(), std::size_t{0x9000 - 0x1000} * 16);
 }
 
 TEST_F(CommandRunnerTest, TheLongestCommandRunsAndALongerOneTouchesNothing) {
@@ -136,7 +141,7 @@ TEST_F(CommandRunnerTest, AnInterpreterThatCannotBeStartedRaisesAfterTheMachineI
       {platform::DosError{3}, error::illegal_function_call},
       {platform::DosError{5}, error::illegal_function_call},
       {platform::DosError{8}, error::out_of_memory},
-      {platform::CriticalError{2, false}, error::illegal_function_call},
+      {platform::disk_critical_error(2), error::illegal_function_call},
   };
   for (const Case& c : cases) {
     programs.script.push_back({c.answer, {}});
@@ -147,19 +152,85 @@ TEST_F(CommandRunnerTest, AnInterpreterThatCannotBeStartedRaisesAfterTheMachineI
   EXPECT_EQ(programs.requested.size(), std::size(cases));
 }
 
-TEST_F(CommandRunnerTest, MemoryAChildLeftInUseIsTakenBackAsFarAsItGoes) {
-  programs.script.push_back({platform::ChildEnd{0}, [&] { process.free_paragraphs -= 0x0900; }});
-  EXPECT_EQ(runner.run_command(Text("del X")), 0);
-  EXPECT_EQ(process.resize_requests, (std::vector<std::uint16_t>{0x1000, 0x9000, 0x8F00}));
-  expect_machine_taken_back(0x8F00);
+// The command "del X" is the one text in use: one paragraph stays behind
+// the data segment and the stack while the child runs.
+TEST_F(CommandRunnerTest, MemoryIsTakenBackAsFarAsTheChildLeftIt) {
+  struct Case {
+    const char* name;
+    int free_paragraphs_change;
+    std::vector<std::uint16_t> requests;
+    std::uint16_t block;
+  };
+  const Case cases[] = {
+      {"a child that left memory in use", -0x0900, {0x1001, 0x9000, 0x8F00}, 0x8F00},
+      {"a child that freed memory of its own", 0x0100, {0x1001, 0x9000}, 0x9000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    process.block_paragraphs = 0x9000;
+    process.free_paragraphs = 0x0800;
+    process.resize_requests.clear();
+    programs.script.push_back({platform::ChildEnd{0}, [&] {
+                                 process.free_paragraphs =
+                                     static_cast<std::uint16_t>(process.free_paragraphs + c.free_paragraphs_change);
+                               }});
+    EXPECT_EQ(runner.run_command(Text("del X")), 0);
+    EXPECT_EQ(process.resize_requests, c.requests);
+    expect_machine_taken_back(c.block);
+    EXPECT_EQ(TextSpace::capacity(), std::size_t{c.block - 0x1000u} * 16);
+  }
 }
 
 TEST_F(CommandRunnerTest, MemoryThatCannotBeTakenBackRaisesSevenWithTheRestTakenBack) {
-  process.scripted_resizes = {{0, 0x1000}, {8, 0x8F00}, {8, 0x8E00}};
-  EXPECT_EQ(failure_of_run("del X"), error::out_of_memory);
-  EXPECT_EQ(programs.requested.size(), 1u);
-  EXPECT_EQ(process.resize_requests, (std::vector<std::uint16_t>{0x1000, 0x9000, 0x8F00}));
-  expect_machine_taken_back(0x1000);
+  struct Case {
+    const char* name;
+    std::deque<platform::ResizeAnswer> answers;
+    std::vector<std::uint16_t> requests;
+  };
+  const Case cases[] = {
+      {"the largest size refused too", {{0, 0}, {8, 0x8F00}, {8, 0x8E00}}, {0x1001, 0x9000, 0x8F00}},
+      // Asking for less than the block holds would give away the texts.
+      {"the largest size below the block", {{0, 0}, {8, 0x1000}}, {0x1001, 0x9000}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    process.block_paragraphs = 0x9000;
+    process.resize_requests.clear();
+    process.scripted_resizes = c.answers;
+    EXPECT_EQ(failure_of_run("del X"), error::out_of_memory);
+    EXPECT_EQ(process.resize_requests, c.requests);
+    expect_machine_taken_back(0x1001);
+    // The store is what the block kept: the command's paragraph.
+    EXPECT_EQ(TextSpace::capacity(), 16u);
+  }
+}
+
+// A child that stays resident in all the memory it was given: the texts in
+// use are still the program's, in the block it kept, and the store holds
+// no more than that block.
+TEST_F(CommandRunnerTest, AChildThatKeepsItsMemoryLeavesTheStoreTheKeptBlock) {
+  const Text settings_text(std::string(1000, 's'));
+  programs.script.push_back({platform::ChildEnd{0}, [&] { process.free_paragraphs = 0; }});
+  EXPECT_EQ(runner.run_command(Text("del X")), 0);
+  // 1000 and 5 bytes in use: 63 paragraphs kept, 63 taken back.
+  EXPECT_EQ(programs.requested.front().machine.block_paragraphs, 0x1000 + 63);
+  expect_machine_taken_back(0x1000 + 63);
+  EXPECT_EQ(TextSpace::capacity(), std::size_t{63} * 16);
+  EXPECT_EQ(settings_text.bytes(), std::string(1000, 's'));
+  // Room for the spare bytes of the last paragraph, not for more.
+  EXPECT_EQ(testing::failure_of([] { Text(std::string(63 * 16 - 1000 + 1, 'n')); }), error::out_of_string_space);
+}
+
+// A child that cuts the program's block below its texts and takes the
+// rest: the texts in use are gone, which no handler may use.
+TEST_F(CommandRunnerTest, ABlockCutBelowTheTextsInUseIsFarHeapCorrupt) {
+  programs.script.push_back({platform::ChildEnd{0}, [&] {
+                               process.block_paragraphs = process.needed_paragraphs;
+                               process.free_paragraphs = 0;
+                             }});
+  EXPECT_EQ(failure_of_run("del X"), error::far_heap_corrupt);
+  EXPECT_EQ(TextSpace::capacity(), 0u);
+  EXPECT_EQ(testing::failure_of([] { Text("x"); }), error::out_of_string_space);
 }
 
 TEST_F(CommandRunnerTest, DamagedMemoryBookkeepingIsAStartUpFailure) {

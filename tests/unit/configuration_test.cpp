@@ -143,10 +143,10 @@ TEST(Configuration, AFileThatCannotBeOpenedRaisesTheNumberOfTheDosAnswer) {
       {platform::DosError{5}, {3, 30}, 33, 70},
       {platform::DosError{5}, {3, 30}, 5, 75},
       {platform::DosError{5}, {2, 11}, 32, 75},
-      {platform::CriticalError{2, false}, {5, 0}, std::nullopt, 71},
-      {platform::CriticalError{7, false}, {5, 0}, std::nullopt, 72},
-      {platform::CriticalError{0, false}, {5, 0}, std::nullopt, 70},
-      {platform::CriticalError{12, false}, {5, 0}, std::nullopt, 57},
+      {platform::disk_critical_error(2), {5, 0}, std::nullopt, 71},
+      {platform::disk_critical_error(7), {5, 0}, std::nullopt, 72},
+      {platform::disk_critical_error(0), {5, 0}, std::nullopt, 70},
+      {platform::disk_critical_error(12), {5, 0}, std::nullopt, 57},
   };
   for (const Case& c : cases) {
     sim::SimFiles files;
@@ -167,7 +167,7 @@ TEST(Configuration, AFileThatCannotBeOpenedRaisesTheNumberOfTheDosAnswer) {
 
 TEST(Configuration, AFileOnABadDriveRaisesTheNumberOfItsRead) {
   ConfigurationFile file("1\r\nC:\\X\r\nD:\\ARC\r\n");
-  file.files.refuse(sim::Call::read, std::string(configuration_name), platform::CriticalError{7, false});
+  file.files.refuse(sim::Call::read, std::string(configuration_name), platform::disk_critical_error(7));
   EXPECT_EQ(file.read(), 72);
   file.files.unreadable_current_directories.insert('C');
   FileInput fresh{file.files, file.process};

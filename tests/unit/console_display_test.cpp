@@ -63,6 +63,15 @@ INSTANTIATE_TEST_SUITE_P(
                      c.print_text(Text("c"));
                    },
                    {a80, "", "c"}, {3, 2}},
+        // "An empty line" is one line end: away from column 1 it ends the
+        // line and leaves no empty row.
+        LayoutCase{"EmptyLineAwayFromColumnOneOnlyEndsTheLine",
+                   [](Console& c) {
+                     c.print_text(Text("ab"));
+                     c.print_text_line(Text());
+                     c.print_text(Text("c"));
+                   },
+                   {"ab", "c", ""}, {2, 2}},
         LayoutCase{"NameThatDoesNotFitBeginsTheNextRow",
                    [](Console& c) {
                      c.print_text(Text("Error, "));
@@ -119,6 +128,21 @@ TEST(ConsoleDisplay, StartedOnRowRTheFirstOutputScrollsOnceAndShowsOnRowRMinusOn
   EXPECT_EQ(pc.row(24), "     first second");
   EXPECT_EQ(pc.row(25), "row 25");
   EXPECT_EQ(pc.calls_starting("scroll_up"), 1);
+}
+
+// The pending scroll comes on top of what the first use does: a line end
+// on the bottom window row scrolls once more.
+TEST(ConsoleDisplay, StartedOnRowRAFirstLineEndScrollsTwice) {
+  SimulatedPc pc;
+  pc.label_rows();
+  pc.start_at(25, 1);
+  pc.console.print_text_line(Text());
+  pc.console.print_text(Text("next"));
+  const std::vector<std::string> rows_21_to_25{"row 23", "row 24", "", "next", "row 25"};
+  for (int row = 21; row <= 25; ++row) {
+    EXPECT_EQ(pc.row(row), rows_21_to_25[static_cast<std::size_t>(row - 21)]) << "row " << row;
+  }
+  EXPECT_EQ(pc.calls_starting("scroll_up 1"), 2);
 }
 
 TEST(ConsoleDisplay, StartedOnRowRAClearScreenStillClearsEverything) {

@@ -52,7 +52,7 @@ class RecordedHandles final : public platform::Files {
   }
   platform::Answer<std::size_t> write(platform::Handle handle, std::span<const std::uint8_t> bytes) override {
     write_sizes.push_back(bytes.size());
-    if (writes_fail) return platform::CriticalError{0x09, true};
+    if (writes_fail) return platform::character_device_critical_error(0x09);
     return files.write(handle, bytes);
   }
   platform::Answer<std::uint64_t> seek(platform::Handle handle, std::int64_t offset,

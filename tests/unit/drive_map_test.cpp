@@ -63,6 +63,16 @@ TEST(DriveMap, NoValidEntryMapsNoDrive) {
   EXPECT_EQ(drives.current_directory(drives.current_drive()), std::nullopt);
 }
 
+TEST(DriveMap, RepeatedSlashesAndDotComponentsAreTidiedAway) {
+  const testing::HostTree tree;
+  tree.directory("real/sub");
+  for (const std::string& dir : {tree.path("real") + "//", tree.path("real/sub/.."), tree.path("real/./")}) {
+    const DriveMap drives("D=" + dir, tree.path("real/sub"));
+    EXPECT_EQ(drives.directory('D'), tree.path("real")) << dir;
+    EXPECT_EQ(drives.current_directory('D'), "SUB") << dir;
+  }
+}
+
 TEST(DriveMap, MappedDirectoriesCompareWithSymbolicLinksResolved) {
   const testing::HostTree tree;
   tree.directory("real/sub");

@@ -84,6 +84,10 @@ TEST_F(FileInputTest, WildcardsAreRefusedOnlyInTheLastComponent) {
   EXPECT_TRUE(files.opened_names.empty());
   EXPECT_EQ(open("\\W?RK\\DATA.TXT"), 76);
   EXPECT_EQ(files.opened_names, (std::vector<std::string>{"C:\\W?RK\\DATA.TXT"}));
+  // A "*" past the three bytes of the extension is dropped with them and
+  // marks nothing: the name that goes to DOS has no wildcard.
+  EXPECT_EQ(open("data.txt*", 2), 0);
+  EXPECT_EQ(files.opened_names.back(), "C:\\WORK\\DATA.TXT");
 }
 
 TEST_F(FileInputTest, RefusedOpensGiveTheirNumbers) {
@@ -102,17 +106,17 @@ TEST_F(FileInputTest, RefusedOpensGiveTheirNumbers) {
       {platform::DosError{2}, {5, 0}, std::nullopt, 53},
       {platform::DosError{4}, {5, 0}, std::nullopt, 53},
       {platform::DosError{12}, {3, 30}, 32, 53},
-      {platform::CriticalError{0, false}, {5, 0}, std::nullopt, 70},
-      {platform::CriticalError{1, false}, {5, 0}, std::nullopt, 68},
-      {platform::CriticalError{2, false}, {5, 0}, std::nullopt, 71},
-      {platform::CriticalError{2, true}, {5, 0}, std::nullopt, 24},
-      {platform::CriticalError{7, false}, {5, 0}, std::nullopt, 72},
-      {platform::CriticalError{7, true}, {5, 0}, std::nullopt, 57},
-      {platform::CriticalError{9, true}, {5, 0}, std::nullopt, 27},
-      {platform::CriticalError{10, false}, {5, 0}, std::nullopt, 25},
-      {platform::CriticalError{12, false}, {5, 0}, std::nullopt, 57},
-      {platform::CriticalError{2, false}, {3, 30}, 32, 70},
-      {platform::CriticalError{2, false}, {2, 11}, 32, 71},
+      {platform::disk_critical_error(0), {5, 0}, std::nullopt, 70},
+      {platform::disk_critical_error(1), {5, 0}, std::nullopt, 68},
+      {platform::disk_critical_error(2), {5, 0}, std::nullopt, 71},
+      {platform::character_device_critical_error(2), {5, 0}, std::nullopt, 24},
+      {platform::disk_critical_error(7), {5, 0}, std::nullopt, 72},
+      {platform::character_device_critical_error(7), {5, 0}, std::nullopt, 57},
+      {platform::character_device_critical_error(9), {5, 0}, std::nullopt, 27},
+      {platform::disk_critical_error(10), {5, 0}, std::nullopt, 25},
+      {platform::disk_critical_error(12), {5, 0}, std::nullopt, 57},
+      {platform::disk_critical_error(2), {3, 30}, 32, 70},
+      {platform::disk_critical_error(2), {2, 11}, 32, 71},
   };
   for (const Case& c : cases) {
     sim::SimFiles refusing;
@@ -159,9 +163,9 @@ TEST(FileInputOpen, AFailureAfterTheDosOpenClosesTheFileAgain) {
     ErrorNumber expected;
   };
   for (const Case& c : {Case{sim::Call::set_device_information, platform::DosError{5}, 57},
-                        Case{sim::Call::set_device_information, platform::CriticalError{2, true}, 24},
+                        Case{sim::Call::set_device_information, platform::character_device_critical_error(2), 24},
                         Case{sim::Call::device_information, platform::DosError{6}, 57},
-                        Case{sim::Call::device_information, platform::CriticalError{7, false}, 72}}) {
+                        Case{sim::Call::device_information, platform::disk_critical_error(7), 72}}) {
     sim::SimFiles files;
     sim::SimProcess process;
     files.add_device("TTY", 0x80);
@@ -207,7 +211,7 @@ TEST_F(FileInputTest, AFailedMoveOfTheFilePositionIsBadRecordNumber) {
     ErrorNumber expected;
   };
   for (const Case& c : {Case{platform::DosError{1}, 63}, Case{platform::DosError{6}, 63},
-                        Case{platform::CriticalError{2, false}, 71}}) {
+                        Case{platform::disk_critical_error(2), 71}}) {
     files.refuse(sim::Call::seek, "C:\\WORK\\DATA.TXT", c.refusal);
     EXPECT_EQ(open("DATA.TXT"), 0);
     EXPECT_EQ(failure_of([&] { input.file_length(channel); }), c.expected);
@@ -229,8 +233,8 @@ TEST_F(FileInputTest, CloseAllFreesEveryChannelAndRaisesTheFirstFailure) {
       {"DATA.TXT", platform::DosError{5}, {3, 30}, 0x21, 70},
       {"DATA.TXT", platform::DosError{5}, {2, 11}, 0x20, 75},
       {"NUL", platform::DosError{5}, {3, 30}, 0x20, 57},
-      {"DATA.TXT", platform::CriticalError{2, false}, {5, 0}, std::nullopt, 71},
-      {"NUL", platform::CriticalError{2, true}, {5, 0}, std::nullopt, 24},
+      {"DATA.TXT", platform::disk_critical_error(2), {5, 0}, std::nullopt, 71},
+      {"NUL", platform::character_device_critical_error(2), {5, 0}, std::nullopt, 24},
   };
   for (const Case& c : cases) {
     sim::SimFiles closing;

@@ -52,6 +52,10 @@ TEST_F(FullFileName, NamesBecomeUpperCaseFullNames) {
            Case{"/a/./b", "D:/A/B"},
            Case{"\\a\\b\\..\\..\\c", "D:\\C"},
            Case{"\\a\\\\b", "D:\\A\\\\B"},
+           // ".." takes every separator between it and the component before.
+           Case{"a\\\\..\\x", "D:\\LOGS\\X"},
+           // A closing "." leaves the separator before it as written.
+           Case{"x/.", "D:\\LOGS\\X/"},
            Case{"*.log", "D:\\LOGS\\*.LOG"},
            Case{"l?gs\\x", "D:\\LOGS\\L?GS\\X"},
            Case{"caf\xe9.txt", "D:\\LOGS\\CAF\xe9.TXT"},
@@ -83,6 +87,12 @@ TEST_F(FullFileName, TheFullNameHoldsAtMost128Characters) {
   EXPECT_EQ(failure_of([&] { full(directories + "BBBBB.CCC"); }), 64);
   // Counted after each byte: a long way that ".." shortens again fails too.
   EXPECT_EQ(failure_of([&] { full(directories + "BBBBBBBB\\..\\X"); }), 64);
+  // "." and ".." never enter the full name, so they take no room: 127
+  // characters and then "\..\X" stay within the limit all the way, and
+  // so do 126 and then "\.\.\.\X".
+  ASSERT_EQ(full(directories + "BBB.CCC").size(), 127u);
+  EXPECT_EQ(full(directories + "BBB.CCC\\..\\X"), "D:" + directories + "X");
+  EXPECT_EQ(full(directories + "BB.CCC\\.\\.\\.\\X"), "D:" + directories + "BB.CCC\\X");
   files.set_current_directory('E', std::string(130, 'Q'));
   EXPECT_EQ(failure_of([&] { full("e:"); }), 64);
 }

@@ -28,9 +28,8 @@ class FakeScreen final : public ScreenOutput {
   }
   void keep_scrolling_region(int top, int bottom) override {
     kept_regions.emplace_back(top, bottom);
-    std::string out(save_cursor);
-    append_scrolling_region(out, top, bottom);
-    out += restore_cursor;
+    std::string out;
+    append_region_change(out, top, bottom);
     vt.feed(out);
   }
   std::optional<CursorReading> take_cursor_reading() override {
@@ -207,6 +206,20 @@ TEST(HostDisplayScrolling, MovesTheTextWindowAndNeverTheLastRow) {
     EXPECT_EQ(screen.vt.region_bottom(), 23);
     EXPECT_EQ(screen.vt.faults(), std::vector<std::string>{});
   }
+}
+
+// Without an answer to the cursor report the first drawing is the scroll
+// that a start on the last row makes; the text window is the scrolling
+// region from then on all the same.
+TEST(HostDisplayScrolling, KeepsTheTextWindowAsTheRegionWhenTheFirstDrawingIsAScroll) {
+  FakeScreen screen(80, 25);
+  screen.reading = CursorReading{std::nullopt};
+  HostDisplay display(&screen, {80, 25});
+  display.scroll_up(1, {0, 0, 23, 79}, 0x07);
+  EXPECT_EQ(screen.kept_regions, (std::vector<std::pair<int, int>>{{0, 23}}));
+  EXPECT_EQ(screen.vt.region_top(), 0);
+  EXPECT_EQ(screen.vt.region_bottom(), 23);
+  EXPECT_EQ(screen.vt.faults(), std::vector<std::string>{});
 }
 
 TEST(HostDisplayScrolling, MovesOnlyTheRectangleGiven) {

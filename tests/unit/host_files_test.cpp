@@ -11,11 +11,13 @@
 #include <cstdlib>
 
 #include "host_tree.h"
+#include "services/dos_answers.h"
 
 namespace trund::host {
 namespace {
 
 using platform::CriticalError;
+using trund::critical_error_on_character_device;
 using platform::DosError;
 using platform::Handle;
 
@@ -122,8 +124,8 @@ TEST_F(HostFilesTest, DeviceNamesWithoutHostDeviceAreNotReady) {
                                  "D:\\LOGS\\CLOCK$"}) {
     const auto answer = files.open(name, read_only);
     ASSERT_TRUE(std::holds_alternative<CriticalError>(answer)) << name;
-    EXPECT_EQ(std::get<CriticalError>(answer).code, 2) << name;
-    EXPECT_TRUE(std::get<CriticalError>(answer).character_device) << name;
+    EXPECT_EQ(std::get<CriticalError>(answer).code(), 2) << name;
+    EXPECT_TRUE(critical_error_on_character_device(std::get<CriticalError>(answer))) << name;
     EXPECT_EQ(files.extended_error(), 0x15) << name;
   }
 }
@@ -213,8 +215,9 @@ TEST(HostErrors, HostErrorsBecomeDosAnswers) {
                                 CriticalCase{EIO, true, 11}}) {
     const Refusal refusal = refusal_for(c.host_error, c.character_device);
     ASSERT_TRUE(std::holds_alternative<CriticalError>(refusal)) << c.host_error;
-    EXPECT_EQ(std::get<CriticalError>(refusal).code, c.code) << c.host_error;
-    EXPECT_EQ(std::get<CriticalError>(refusal).character_device, c.character_device) << c.host_error;
+    EXPECT_EQ(std::get<CriticalError>(refusal).code(), c.code) << c.host_error;
+    EXPECT_EQ(critical_error_on_character_device(std::get<CriticalError>(refusal)), c.character_device)
+        << c.host_error;
   }
 }
 

@@ -197,50 +197,96 @@ TEST(KeyDecoding, UnknownAndBrokenSequencesAreDropped) {
       true);
 }
 
+// What a terminal sends on its own or in answer to another program is no
+// key, however long: reply strings up to their end, control sequences up
+// to their final byte. What follows counts.
+TEST(KeyDecoding, TerminalRepliesAreDroppedWhole) {
+  const std::string digits(40, '0');
+  expect_decodes(
+      {
+          {"OSC ended by BEL", "\x1b]0;title\ax", {{0x78, 0x2D}}},
+          {"OSC ended by ST", "\x1b]11;rgb:ffff/ffff/ffff\x1b\\x", {{0x78, 0x2D}}},
+          {"OSC with UTF-8 text", "\x1b]2;caf\xC3\xA9\ax", {{0x78, 0x2D}}},
+          {"DCS", "\x1bP1$r0m\x1b\\x", {{0x78, 0x2D}}},
+          {"DCS with a digit and semicolons", "\x1bP>|XTerm(380)\x1b\\x", {{0x78, 0x2D}}},
+          {"APC", "\x1b_Gi=1;OK\x1b\\x", {{0x78, 0x2D}}},
+          {"PM", "\x1b^private\x1b\\x", {{0x78, 0x2D}}},
+          {"SOS", "\x1bXstring\x1b\\x", {{0x78, 0x2D}}},
+          {"empty string", "\x1b]\ax", {{0x78, 0x2D}}},
+          {"control bytes inside", "\x1bPa\rb\tc\x1b\\x", {{0x78, 0x2D}}},
+          {"broken off by a key sequence", "\x1b]0;ti\x1b[A", {grey(0x48)}},
+          {"broken off by a lone ESC", "\x1b]0;ti\x1b", {}},
+          {"unended once the input pauses", "\x1b]0;title", {}},
+          {"overlong CSI up to its final byte", "\x1b[" + digits + "Ax", {{0x78, 0x2D}}},
+          {"overlong CSI that would be a key", "\x1b[" + digits + "1;5Ax", {{0x78, 0x2D}}},
+          {"long device attributes reply", "\x1b[?64;1;2;6;9;15;16;17;18;21;22;28cx", {{0x78, 0x2D}}},
+          {"introducers alone are Alt keys", "\x1b]", {extended(0x1B)}},
+          {"Alt+P", "\x1bP", {extended(0x19)}},
+      },
+      true);
+}
+
+// A run that never ends is given up after longest_dropped_run bytes,
+// whether or not more may come; what follows is read anew.
+TEST(KeyDecoding, ARunThatNeverEndsIsGivenUp) {
+  for (const std::string start : {"\x1b]", "\x1bP", "\x1b[", "\x1b[?"}) {
+    const std::string endless = start + std::string(longest_dropped_run, '1');
+    const std::string unended = endless.substr(0, longest_dropped_run - 1);
+    EXPECT_EQ(decode_front_key(bytes_of(unended), false, true).step, DecodeStep::incomplete) << start;
+    const KeyDecoding given_up = decode_front_key(bytes_of(endless), false, true);
+    EXPECT_EQ(given_up.step, DecodeStep::dropped) << start;
+    EXPECT_EQ(given_up.consumed, longest_dropped_run) << start;
+  }
+}
+
 TEST(KeyDecoding, WaitsForTheRestOfASequenceUntilTheInputPauses) {
-  for (const std::string partial : {"\x1b", "\x1b[", "\x1b[1;5", "\x1bO", "\x1bO5", "\x1b[[", "\xE2\x96"}) {
+  const std::vector<std::string> partials = {"\x1b",       "\x1b[",      "\x1b[1;5",   "\x1bO",
+                                             "\x1bO5",     "\x1b[[",     "\xE2\x96",   "\x1b]",
+                                             "\x1b]0;ti",  "\x1bP1$r",   "\x1b_G\x1b", "\x1b[" + std::string(40, '0')};
+  for (const std::string& partial : partials) {
     const KeyDecoding decoding = decode_front_key(bytes_of(partial), false, true);
-    EXPECT_EQ(decoding.step, DecodeStep::incomplete) << partial.size();
+    EXPECT_EQ(decoding.step, DecodeStep::incomplete) << partial;
     EXPECT_EQ(decoding.consumed, 0u);
   }
   const KeyDecoding up = decode_front_key(bytes_of("\x1b[Aa"), false, true);
   EXPECT_EQ(up.step, DecodeStep::key);
   EXPECT_EQ(up.consumed, 3u);
   EXPECT_EQ(up.key, grey(0x48));
-  const std::string endless = "\x1b[" + std::string(longest_sequence, '1');
-  EXPECT_EQ(decode_front_key(bytes_of(endless), false, true).step, DecodeStep::dropped)
-      << "a sequence longer than any key is junk even while more may come";
 }
 
-// A run longer than any sequence is junk however it arrives: read at once
-// or byte by byte, the same bytes give the same keys, and no key is made
-// of more bytes than a sequence holds.
-TEST(KeyDecoding, AnOverlongSequenceIsJunkHoweverItArrives) {
-  const std::string overlong = "\x1b[" + std::string(40, '0') + "1;5A";  // Ctrl+Up with padded parameters
-  const KeyDecoding front = decode_front_key(bytes_of(overlong), false, true);
-  EXPECT_EQ(front.step, DecodeStep::dropped);
-  EXPECT_LE(front.consumed, longest_sequence);
+// A sequence or string that is no key is dropped the same however it
+// arrives: read at once or byte by byte, the same bytes give the same keys.
+TEST(KeyDecoding, ARunThatIsNoKeyIsDroppedHoweverItArrives) {
+  const std::vector<std::string> runs = {"\x1b[" + std::string(40, '0') + "1;5Aq",  // Ctrl+Up, padded
+                                        "\x1b]0;a title\x1b\\q", "\x1bPtext\aq"};
+  for (const std::string& run : runs) {
+    SCOPED_TRACE(run);
+    const KeyDecoding front = decode_front_key(bytes_of(run), false, true);
+    EXPECT_EQ(front.step, DecodeStep::dropped);
+    EXPECT_EQ(front.consumed, run.size() - 1);
 
-  std::vector<DecodedKey> byte_by_byte;
-  std::string input;
-  for (const char byte : overlong) {
-    input += byte;
-    while (!input.empty()) {
-      const KeyDecoding decoding = decode_front_key(bytes_of(input), false, true);
-      if (decoding.step == DecodeStep::incomplete) break;
-      if (decoding.step == DecodeStep::key) byte_by_byte.push_back(decoding.key);
-      input.erase(0, decoding.consumed);
+    std::vector<DecodedKey> byte_by_byte;
+    std::string input;
+    for (const char byte : run) {
+      input += byte;
+      while (!input.empty()) {
+        const KeyDecoding decoding = decode_front_key(bytes_of(input), false, true);
+        if (decoding.step == DecodeStep::incomplete) break;
+        if (decoding.step == DecodeStep::key) byte_by_byte.push_back(decoding.key);
+        input.erase(0, decoding.consumed);
+      }
     }
+    EXPECT_TRUE(input.empty());
+    EXPECT_EQ(byte_by_byte, (std::vector<DecodedKey>{{0x71, 0x10}}));
+    EXPECT_EQ(decode_keys(bytes_of(run), true), byte_by_byte);
   }
-  EXPECT_TRUE(input.empty());
-  EXPECT_EQ(byte_by_byte, decode_keys(bytes_of(overlong), true));
 }
 
 // Whatever arrives, every step consumes what it says and moves on, so the
 // input buffer neither stalls nor overruns.
 TEST(KeyDecoding, AnyBytesAreConsumedStepByStep) {
   std::mt19937 random(437);
-  const std::string alphabet = "\x1b[O;1234567~ABCDFHPQRSZa\r\x7f\xC3\xA9\xE2\x82\xF0\x9F\x80\xFF";
+  const std::string alphabet = "\x1b[O;1234567~ABCDFHPQRSZa\r\x7f\xC3\xA9\xE2\x82\xF0\x9F\x80\xFF]X^_\\\a";
   std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
   std::uniform_int_distribution<int> length(1, 24);
   for (int round = 0; round < 20000; ++round) {

@@ -11,8 +11,12 @@ using Kind = HostLocation::Kind;
 
 class HostPaths : public ::testing::Test {
  protected:
-  HostPaths() : drives(("D=" + tree.root() + ";E=" + tree.path("absent")), tree.root()) {
+  HostPaths()
+      : drives(("D=" + tree.root() + ";E=" + tree.path("absent") + ";F=" + tree.path("Logs/Calls.log")),
+               tree.root()) {
     tree.file("Logs/Calls.log", "x");
+    std::filesystem::create_directory_symlink(tree.path("Logs"), tree.path("linked"));
+    std::filesystem::create_symlink(tree.path("Logs/Calls.log"), tree.path("filelink"));
     tree.file("Logs/sub dir/a.txt", "a");
     tree.file("twins/calls.log", "lower");
     tree.file("twins/Calls.LOG", "mixed");
@@ -35,6 +39,7 @@ TEST_F(HostPaths, NamesFindTheirHostEntries) {
       {"d:/logs/calls.log", Kind::entry, "Logs/Calls.log"},
       {"D:\\LOGS\\\\CALLS.LOG", Kind::entry, "Logs/Calls.log"},
       {"D:\\LOGS\\SUB DIR\\A.TXT", Kind::entry, "Logs/sub dir/a.txt"},
+      {"D:\\LINKED\\CALLS.LOG", Kind::entry, "linked/Calls.log"},  // a link to a directory
       {"D:\\TWINS\\CALLS.LOG", Kind::entry, "twins/Calls.LOG"},  // first in byte order
       {"D:\\EXACT\\abc", Kind::entry, "exact/abc"},              // exact match first
       {"D:\\EXACT\\Abc", Kind::entry, "exact/ABC"},
@@ -52,10 +57,51 @@ TEST_F(HostPaths, NamesFindTheirHostEntries) {
   }
 }
 
+TEST_F(HostPaths, LongHostNamesAreReachedByTheirAliasesLast) {
+  tree.file("long/application.log", "1");
+  tree.file("long/Application.log", "2");
+  tree.file("long/ABC~1.LOG", "literal");
+  tree.file("long/abcdefghij.log", "3");
+  tree.file("long/long directory/nginx-error.log", "4");
+  tree.file("long/short", "5");
+  struct Case {
+    std::string_view full_name;
+    Kind kind;
+    std::string_view relative;
+  };
+  const Case cases[] = {
+      {"D:\\LONG\\APPLIC~1.LOG", Kind::entry, "long/Application.log"},  // byte order: "A" before "a"
+      {"D:\\LONG\\APPLIC~2.LOG", Kind::entry, "long/application.log"},
+      {"D:\\LONG\\applic~2.log", Kind::entry, "long/application.log"},
+      {"D:\\LONG\\ABC~1.LOG", Kind::entry, "long/ABC~1.LOG"},  // a host name that is the alias wins
+      {"D:\\LONG\\ABCDEF~1.LOG", Kind::entry, "long/abcdefghij.log"},
+      {"D:\\LONG\\LONGDI~1\\NGINX-~1.LOG", Kind::entry, "long/long directory/nginx-error.log"},
+      {"D:\\LONG\\SHORT", Kind::entry, "long/short"},
+      {"D:\\LONG\\APPLIC~3.LOG", Kind::missing, "long/APPLIC~3.LOG"},  // N past the entries
+      {"D:\\LONG\\APPLIC~0.LOG", Kind::missing, "long/APPLIC~0.LOG"},
+      {"D:\\LONG\\APPLIC~.LOG", Kind::missing, "long/APPLIC~.LOG"},
+      {"D:\\LONG\\APPLIC~1.TXT", Kind::missing, "long/APPLIC~1.TXT"},
+      {"D:\\LONG\\SHORT~1", Kind::missing, "long/SHORT~1"},  // a DOS name has no alias
+      {"D:\\LONG\\APPLICAT.LOG", Kind::missing, "long/APPLICAT.LOG"},
+  };
+  for (const Case& c : cases) {
+    const auto answer = locate(drives, c.full_name);
+    ASSERT_TRUE(succeeded(answer)) << c.full_name;
+    const HostLocation& location = std::get<HostLocation>(answer);
+    EXPECT_EQ(location.kind, c.kind) << c.full_name;
+    EXPECT_EQ(location.path, tree.path(c.relative)) << c.full_name;
+  }
+  const auto wrong_directory = locate(drives, "D:\\LONG\\LONGDI~2\\NGINX-~1.LOG");
+  ASSERT_TRUE(std::holds_alternative<platform::DosError>(wrong_directory));
+  EXPECT_EQ(std::get<platform::DosError>(wrong_directory).code, 3);
+}
+
 TEST_F(HostPaths, MissingOrNonDirectoryPathComponentsAreAPathNotFound) {
   for (const std::string_view full_name :
        {"D:\\NOPE\\CALLS.LOG", "D:\\LOGS\\CALLS.LOG\\X", "D:\\NOPE\\NUL", "D:\\NUL\\X", "Z:\\CALLS.LOG", "E:\\X", "D:\\..\\ETC",
-        "D:\\LOGS\\.", "", "D", "DX\\A"}) {
+        "D:\\LOGS\\.", "", "D", "DX\\A",
+        // a drive whose directory is missing or a file; a link to a file
+        "E:\\", "E:\\NUL", "F:\\", "F:\\X", "F:\\NUL", "D:\\FILELINK\\X"}) {
     const auto answer = locate(drives, full_name);
     ASSERT_TRUE(std::holds_alternative<platform::DosError>(answer)) << full_name;
     EXPECT_EQ(std::get<platform::DosError>(answer).code, 3) << full_name;

@@ -35,6 +35,14 @@ TEST(NumberField, FieldsEndAtTheirTerminatorsAndLeaveTheRestForTheNextItem) {
       {"1000\n\r2000 x", "1000\n2000", "x"},
       {"1\n\r\rZ", "1\n", "Z"},  // the second carriage return follows a dropped one
       {std::string("1\0" "2\0 ,x", 7), "12", "x"},
+      // A NUL is not a blank: it ends the leading skip and begins the
+      // field, where it is dropped; after the field's blanks it begins
+      // the next item; after a carriage return it is no line feed.
+      {std::string(" \0 12", 5), "", "12"},
+      {std::string("12 \0x", 5), "12", std::string("\0x", 2)},
+      {std::string("7\r\0\n", 4), "7", std::string("\0\n", 2)},
+      // Dropped, it leaves a carriage return directly after the line feed.
+      {std::string("1\n\0\r2 x", 7), "1\n2", "x"},
       {"12\x1a"
        "34",
        "12", ""},
@@ -98,7 +106,10 @@ TEST(ItemLimit, ItemsHoldAtMost32766Bytes) {
   const std::string too_long(32767, '7');
   for (const Case& c : {Case{longest + "\r\n", read_number_field, 0}, Case{too_long + "\r\n", read_number_field, 5},
                         Case{longest, read_line, 0}, Case{too_long + "\r\n", read_line, 5},
-                        Case{longest + std::string(10, '\0') + "\r\n", read_line, 0}}) {
+                        Case{longest + std::string(10, '\0') + "\r\n", read_line, 0},
+                        // Only stored bytes count: not the blanks skipped before
+                        // a field, nor a carriage return dropped after a line feed.
+                        Case{"   " + longest.substr(1) + "\n\r\r\n", read_number_field, 0}}) {
     SimSources sim;
     ByteSource source = sim.disk_file(c.bytes);
     EXPECT_EQ(failure_of([&] { EXPECT_EQ(c.read(source).length(), 32766u); }), c.failure) << c.bytes.size();

@@ -43,7 +43,7 @@ TEST_F(InterruptVectorsTest, TheChildSeesTheMachineAsWithoutTheProgram) {
   EXPECT_EQ(process.interrupt_vector(vectors::kept_timer), 0x2222'0000u);
 }
 
-TEST_F(InterruptVectorsTest, WhatAResidentChildHookedStaysTheSystemsAcrossLaterRuns) {
+TEST_F(InterruptVectorsTest, AResidentChildsKeyboardAndTimerHooksStayButItsUserTickHookDoesNot) {
   vectors::give_to_child(process, settings);
   process.set_interrupt_vector(vectors::keyboard, 0x3333'0009);
   process.set_interrupt_vector(vectors::timer, 0x3333'0008);
@@ -55,11 +55,13 @@ TEST_F(InterruptVectorsTest, WhatAResidentChildHookedStaysTheSystemsAcrossLaterR
   }
   EXPECT_EQ(process.interrupt_vector(vectors::kept_keyboard), 0x3333'0009u);
   EXPECT_EQ(process.interrupt_vector(vectors::kept_timer), 0x3333'0008u);
+  EXPECT_EQ(process.interrupt_vector(vectors::user_tick), system_handler(vectors::user_tick));
+  EXPECT_EQ(settings.kept_user_tick, system_handler(vectors::user_tick));
 
   vectors::give_to_child(process, settings);
   EXPECT_EQ(process.interrupt_vector(vectors::keyboard), 0x3333'0009u);
   EXPECT_EQ(process.interrupt_vector(vectors::timer), 0x3333'0008u);
-  EXPECT_EQ(process.interrupt_vector(vectors::user_tick), 0x3333'001Cu);
+  EXPECT_EQ(process.interrupt_vector(vectors::user_tick), system_handler(vectors::user_tick));
   EXPECT_EQ(process.interrupt_vector(vectors::kept_keyboard), 0x1111'0000u);
 }
 

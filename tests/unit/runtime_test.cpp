@@ -6,6 +6,7 @@
 #include <string>
 
 #include "check/main_sequence.h"
+#include "saved_text_space.h"
 #include "sim/simulated_pc.h"
 
 namespace trund {
@@ -32,8 +33,6 @@ std::optional<std::uint8_t> run_on(sim::SimulatedPc& pc,
 
 class RuntimeTest : public ::testing::Test {
  protected:
-  void TearDown() override { TextSpace::set_capacity(saved_capacity_); }
-
   std::optional<std::uint8_t> run(const MainSequence& main_sequence = check::main_sequence) {
     return run_on(pc, main_sequence);
   }
@@ -43,7 +42,7 @@ class RuntimeTest : public ::testing::Test {
   sim::SimulatedPc pc;
 
  private:
-  std::size_t saved_capacity_ = TextSpace::capacity();
+  testing::SavedTextSpace saved_text_space_;
 };
 
 std::string report_of(std::string_view message, std::string_view address) {
@@ -178,7 +177,7 @@ TEST_F(RuntimeTest, CloseFailingInsideTheTargetHandlerGivesDeviceIoError) {
   configure("5000\r\nC:\\LOGS\\CALLS.LOG\r\nD:\\ARC\r\n");
   pc.files.add_file("C:\\LOGS\\CALLS.LOG", "abc");
   pc.files.refuse(Call::seek, "C:\\LOGS\\CALLS.LOG", DosError{1});
-  pc.files.refuse(Call::close, "C:\\LOGS\\CALLS.LOG", CriticalError{12, false});
+  pc.files.refuse(Call::close, "C:\\LOGS\\CALLS.LOG", platform::disk_critical_error(12));
   EXPECT_EQ(run(), 0);
   EXPECT_EQ(pc.process.written(), report_of("Device I/O error", "0001:0064") + std::string(prompt));
   // The handler had cleared the screen before its close failed.
@@ -188,7 +187,7 @@ TEST_F(RuntimeTest, CloseFailingInsideTheTargetHandlerGivesDeviceIoError) {
 TEST_F(RuntimeTest, CriticalErrorOnAnEmptyFloppyIsTakenByTheTargetHandler) {
   configure("5000\r\nA:\\X.LOG\r\nD:\\ARC\r\n");
   pc.files.add_drive('A');
-  pc.files.refuse(Call::open, "A:\\X.LOG", CriticalError{2, false});
+  pc.files.refuse(Call::open, "A:\\X.LOG", platform::disk_critical_error(2));
   pc.keyboard.keys.push_back({'y', 0x15});
   EXPECT_EQ(run(), 0);
   EXPECT_EQ(pc.process.written(), "");
@@ -219,24 +218,53 @@ TEST_F(RuntimeTest, NormalEndFromAHandlerPrintsNothingAndPutsEverythingBack) {
   EXPECT_NE(pc.process.vector_writes.size(), 0u);
 }
 
+// The archiver stays resident with hooks in the user tick, the keyboard
+// and the critical error; the delete that follows and the end see the
+// system's handlers in the user tick and the critical error, while its
+// keyboard hook is the system's from then on.
+TEST_F(RuntimeTest, AFirstChildsUserTickHookReachesNeitherTheSecondChildNorTheEnd) {
+  constexpr std::uint32_t system_user_tick = 0xF000'001C;
+  constexpr std::uint32_t resident_hook = 0x3333'0000;
+  configure("5\r\nC:\\CALLS.LOG\r\nD:\\\r\n");
+  pc.files.add_file("C:\\CALLS.LOG", "more than five bytes");
+  pc.programs.script.push_back({platform::ChildEnd{0}, [&] {
+                                  pc.process.set_interrupt_vector(0x1C, resident_hook | 0x1C);
+                                  pc.process.set_interrupt_vector(0x09, resident_hook | 0x09);
+                                  pc.process.set_interrupt_vector(0x24, resident_hook | 0x24);
+                                }});
+  EXPECT_EQ(run(), 0);
+  ASSERT_EQ(pc.programs.requested.size(), 2u);
+  const sim::MachineSnapshot& second = pc.programs.requested[1].machine;
+  EXPECT_EQ(second.vectors[0x1C], system_user_tick);
+  EXPECT_EQ(second.vectors[0x09], resident_hook | 0x09);
+  EXPECT_EQ(second.vectors[0x24], 0xF000'0024u);
+  EXPECT_EQ(pc.process.interrupt_vector(0x1C), system_user_tick);
+  EXPECT_EQ(pc.process.interrupt_vector(0x24), 0xF000'0024u);
+  EXPECT_EQ(pc.process.interrupt_vector(0x09), resident_hook | 0x09);
+}
+
 TEST_F(RuntimeTest, StackTooSmallForAFrameIsOutOfStackSpace) {
   pc.process.stack_bytes = Runtime::frame_bytes - 1;
   EXPECT_EQ(run(), 0);
   EXPECT_EQ(pc.process.written(), report_of("Out of stack space", "0000:0010") + std::string(prompt));
+}
 
-  sim::SimulatedPc at_handler;
-  const MainSequence fails_in_a_handler = [&at_handler](Services& services) {
-    services.failures.enter_region(Region::configuration);
-    at_handler.process.stack_bytes = 16;
-    ProgramStep step(Place{0x0001, 0x0050});
-    try {
-      raise_failure(error::file_not_found);
-    } catch (const Failure& failure) {
-      services.failures.handler_takes(failure);
-    }
+TEST_F(RuntimeTest, AStackTooSmallOnEnteringAHandlerReportsTheHandlersStep) {
+  struct Case {
+    const char* name;
+    bool configured;
+    std::string address;
   };
-  EXPECT_EQ(run_on(at_handler, fails_in_a_handler), 0);
-  EXPECT_EQ(at_handler.process.written(), report_of("Out of stack space", "0001:0050") + std::string(prompt));
+  for (const Case& c :
+       {Case{"configuration handler", false, "0001:0050"}, Case{"target handler", true, "0001:0060"}}) {
+    SCOPED_TRACE(c.name);
+    sim::SimulatedPc fresh;
+    if (c.configured) fresh.files.add_file("C:\\TRUND.CFG", "5000\r\nC:\\MISSING.LOG\r\nD:\\\r\n");
+    // Enough for the main sequence's frame, too little for the handler's.
+    fresh.process.scripted_stack_bytes = {Runtime::frame_bytes, Runtime::frame_bytes - 1};
+    EXPECT_EQ(run_on(fresh), 0);
+    EXPECT_EQ(fresh.process.written(), report_of("Out of stack space", c.address) + std::string(prompt));
+  }
 }
 
 TEST_F(RuntimeTest, NoRoomForTheTextStoreIsOutOfMemory) {

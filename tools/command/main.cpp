@@ -1,5 +1,5 @@
 // command: the stand-in command interpreter. "command "/C COMMAND"" runs
-// one command: the built-in del or erase, or a program found by its name.
+// one command: the built-in del, erase or dir, or a program found by its name.
 // No pipes, redirection, variables or batch files; no shell is involved.
 #include <unistd.h>
 
@@ -11,6 +11,7 @@
 
 #include "command/command_tail.h"
 #include "command/delete_file.h"
+#include "command/list_directory.h"
 #include "command/program_search.h"
 #include "command/run_program.h"
 #include "common/dos_name.h"
@@ -67,6 +68,11 @@ int main(int argc, char** argv) {
   const std::string& name = words->front();
   if (is_delete_command(name)) {
     const DeleteOutcome outcome = delete_file({words->begin() + 1, words->end()});
+    if (outcome.status != 0) tell(outcome.message);
+    return outcome.status;
+  }
+  if (is_dir_command(name)) {
+    const ListingOutcome outcome = list_directory({words->begin() + 1, words->end()}, stdout);
     if (outcome.status != 0) tell(outcome.message);
     return outcome.status;
   }

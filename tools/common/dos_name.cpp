@@ -26,7 +26,7 @@ NameRefusal refusal_for(const platform::DosError& error) {
 }
 
 NameRefusal refusal_for(const platform::CriticalError& error) {
-  if (error.code == platform::critical_code::not_ready) return {"Drive not ready"};
+  if (error.code() == platform::critical_code::not_ready) return {"Drive not ready"};
   return {"General failure"};
 }
 

@@ -26,12 +26,33 @@ struct DosError {
   std::uint16_t code;
 };
 
-// A critical error (INT 24h) met during a DOS call: the error code (low
-// byte of DI) and whether the failing unit is a character device.
+// A critical error (INT 24h) met during a DOS call, as DOS passes it to
+// the handler: AH (bit 7 clear for a failed disk read or write),
+// the attribute word of the failing unit's device header (at BP:SI), and
+// DI, whose low byte is the error code. Which kind of unit that makes is
+// the services' to decide.
 struct CriticalError {
-  std::uint8_t code;
-  bool character_device;
+  std::uint8_t ah;
+  std::uint16_t device_attribute;
+  std::uint16_t di;
+  std::uint8_t code() const { return static_cast<std::uint8_t>(di & 0xFF); }
 };
+
+// What DOS passes for an error on a disk and on a character device.
+namespace critical_unit {
+inline constexpr std::uint8_t disk_ah = 0x00;
+inline constexpr std::uint8_t not_disk_ah = 0x80;
+inline constexpr std::uint16_t block_device_attribute = 0x0000;
+inline constexpr std::uint16_t character_device_attribute = 0x8000;
+}  // namespace critical_unit
+
+inline CriticalError disk_critical_error(std::uint8_t code) {
+  return {critical_unit::disk_ah, critical_unit::block_device_attribute, code};
+}
+
+inline CriticalError character_device_critical_error(std::uint8_t code) {
+  return {critical_unit::not_disk_ah, critical_unit::character_device_attribute, code};
+}
 
 struct Done {};
 

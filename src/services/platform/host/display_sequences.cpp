@@ -6,6 +6,11 @@ namespace trund::host {
 
 namespace {
 
+// Saving and restoring the cursor (DECSC, DECRC), around a change of the
+// scrolling region that must not move it.
+constexpr std::string_view save_cursor = "\x1b" "7";
+constexpr std::string_view restore_cursor = "\x1b" "8";
+
 // The PC's colour numbers (bit 0 blue, bit 1 green, bit 2 red) in the
 // terminal's order (bit 0 red, bit 1 green, bit 2 blue).
 int terminal_colour(int pc_colour) { return ((pc_colour & 1) << 2) | (pc_colour & 2) | ((pc_colour & 4) >> 2); }
@@ -50,7 +55,22 @@ void append_scrolling_region(std::string& out, int top, int bottom) {
   append_two_parameter_sequence(out, top + 1, bottom + 1, 'r');
 }
 
-void append_full_scrolling_region(std::string& out) { out += "\x1b[r"; }
+void append_full_scrolling_region(std::string& out, int rows) {
+  append_scrolling_region(out, 0, rows - 1);
+  out += "\x1b[r";
+}
+
+void append_region_change(std::string& out, int top, int bottom) {
+  out += save_cursor;
+  append_scrolling_region(out, top, bottom);
+  out += restore_cursor;
+}
+
+void append_full_region_change(std::string& out, int rows) {
+  out += save_cursor;
+  append_full_scrolling_region(out, rows);
+  out += restore_cursor;
+}
 
 void append_cursor_visibility(std::string& out, bool visible) { out += visible ? "\x1b[?25h" : "\x1b[?25l"; }
 

@@ -21,8 +21,16 @@ void append_rendition(std::string& out, std::uint8_t attribute);
 // its cursor home on this.
 void append_scrolling_region(std::string& out, int top, int bottom);
 
-// The whole screen as the scrolling region.
-void append_full_scrolling_region(std::string& out);
+// The whole screen, of the given rows, as the scrolling region: first with
+// explicit margins, since some terminals read the bare form as "keep the
+// bottom margin", then in the bare form, which also takes in rows a
+// terminal has gained since.
+void append_full_scrolling_region(std::string& out, int rows);
+
+// Both, saving and restoring the cursor around them, for a change of the
+// region that must not move it.
+void append_region_change(std::string& out, int top, int bottom);
+void append_full_region_change(std::string& out, int rows);
 
 void append_cursor_visibility(std::string& out, bool visible);
 
@@ -30,11 +38,6 @@ void append_cursor_visibility(std::string& out, bool visible);
 // terminal does not take UTF-8, the glyph when it is printable ASCII and
 // '?' otherwise. Never a control character.
 void append_glyph(std::string& out, std::uint8_t byte, bool utf8);
-
-// Saving and restoring the cursor (DECSC, DECRC), around a change of the
-// scrolling region that must not move it.
-inline constexpr std::string_view save_cursor = "\x1b" "7";
-inline constexpr std::string_view restore_cursor = "\x1b" "8";
 
 inline constexpr std::string_view bell = "\a";
 

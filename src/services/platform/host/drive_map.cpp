@@ -16,22 +16,6 @@ std::uint8_t upper(std::uint8_t byte) {
 
 bool is_letter(char byte) { return (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z'); }
 
-// The directory with symbolic links and "." and ".." resolved when it
-// exists, so that it compares with the working directory the kernel
-// gives; else with repeated and trailing "/" removed.
-std::string canonical_directory(std::string_view dir) {
-  char resolved[PATH_MAX];
-  const std::string given(dir);
-  if (realpath(given.c_str(), resolved) != nullptr) return resolved;
-  std::string tidy;
-  for (const char byte : dir) {
-    if (byte == '/' && !tidy.empty() && tidy.back() == '/') continue;
-    tidy.push_back(byte);
-  }
-  if (tidy.size() > 1 && tidy.back() == '/') tidy.pop_back();
-  return tidy;
-}
-
 // The rest of path below dir, without its leading "/"; none when dir
 // does not hold path.
 std::optional<std::string_view> below(std::string_view dir, std::string_view path) {
@@ -42,6 +26,29 @@ std::optional<std::string_view> below(std::string_view dir, std::string_view pat
   if (rest.empty()) return rest;
   if (rest.front() != '/') return std::nullopt;
   return rest.substr(1);
+}
+
+bool has_dot_component(std::string_view path) {
+  return path.ends_with("/.") || path.ends_with("/..") || path.find("/./") != std::string_view::npos ||
+         path.find("/../") != std::string_view::npos;
+}
+
+// The directory with symbolic links and "." and ".." resolved when it
+// exists, so that it compares with the working directory the kernel
+// gives; else with repeated and trailing "/" removed. A directory that
+// holds the working directory by its very name is resolved already (the
+// kernel's working directory has no link in it), and is not asked about.
+std::string canonical_directory(std::string_view dir, std::string_view working_directory) {
+  std::string tidy;
+  for (const char byte : dir) {
+    if (byte == '/' && !tidy.empty() && tidy.back() == '/') continue;
+    tidy.push_back(byte);
+  }
+  if (tidy.size() > 1 && tidy.back() == '/') tidy.pop_back();
+  if (!has_dot_component(tidy) && below(tidy, working_directory)) return tidy;
+  char resolved[PATH_MAX];
+  if (realpath(tidy.c_str(), resolved) != nullptr) return resolved;
+  return tidy;
 }
 
 std::string dos_directory(std::string_view host_rest) {
@@ -65,7 +72,7 @@ DriveMap::DriveMap(std::optional<std::string_view> drives_variable, std::string_
       const std::string_view entry = entries.substr(0, end);
       entries = end == std::string_view::npos ? std::string_view() : entries.substr(end + 1);
       if (entry.size() < 3 || !is_letter(entry[0]) || entry[1] != '=' || entry[2] != '/') continue;
-      directories_[upper(static_cast<std::uint8_t>(entry[0]))] = canonical_directory(entry.substr(2));
+      directories_[upper(static_cast<std::uint8_t>(entry[0]))] = canonical_directory(entry.substr(2), working_directory);
     }
   }
   if (directories_.empty()) return;

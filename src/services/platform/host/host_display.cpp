@@ -106,6 +106,9 @@ void HostDisplay::write_repeated(std::uint8_t page, std::uint8_t character, std:
 }
 
 void HostDisplay::scroll_up(std::uint8_t lines, platform::CellRect area, std::uint8_t attribute) {
+  // The region to return to after the scroll is the one of a terminal
+  // already taken, also when this scroll is the first drawing.
+  take_terminal();
   const int top = area.top;
   const int left = area.left;
   const int bottom = std::min<int>(area.bottom, rows_ - 1);
@@ -129,7 +132,7 @@ void HostDisplay::scroll_up(std::uint8_t lines, platform::CellRect area, std::ui
     append_cursor_to(out, bottom, 0);
     out.append(lines, '\n');
     if (!text_window_region_) {
-      append_full_scrolling_region(out);
+      append_full_scrolling_region(out, rows_);
     } else if (top != 0 || bottom != rows_ - 2) {
       append_scrolling_region(out, 0, rows_ - 2);
     }
@@ -173,17 +176,20 @@ void HostDisplay::draw_cells(std::string& out, std::size_t first, std::size_t co
   }
 }
 
+void HostDisplay::take_terminal() {
+  if (output_ == nullptr || drawn_) return;
+  drawn_ = true;
+  // The text window (all rows but the last) scrolls on its own, so that
+  // the last row never moves, also under DOS character output. A window
+  // of one row, or one taller than the terminal, cannot be a region.
+  const int window_bottom = rows_ - 2;
+  text_window_region_ = window_bottom >= 1 && window_bottom < output_->visible_size().rows;
+  if (text_window_region_) output_->keep_scrolling_region(0, window_bottom);
+}
+
 void HostDisplay::send(std::string out) {
   if (output_ == nullptr) return;
-  if (!drawn_) {
-    drawn_ = true;
-    // The text window (all rows but the last) scrolls on its own, so that
-    // the last row never moves, also under DOS character output. A window
-    // of one row, or one taller than the terminal, cannot be a region.
-    const int window_bottom = rows_ - 2;
-    text_window_region_ = window_bottom >= 1 && window_bottom < output_->visible_size().rows;
-    if (text_window_region_) output_->keep_scrolling_region(0, window_bottom);
-  }
+  take_terminal();
   append_cursor_to(out, cursor_row_, cursor_column_);
   output_->write(out);
 }

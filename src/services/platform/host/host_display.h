@@ -63,6 +63,9 @@ class HostDisplay final : public platform::Display {
   void take_cursor_reading();
   // Puts the cells [first, first + count) of the grid on the terminal.
   void draw_cells(std::string& out, std::size_t first, std::size_t count, ScreenSize visible) const;
+  // At the first drawing: the text window becomes the terminal's
+  // scrolling region where it can be one.
+  void take_terminal();
   // Writes the drawing with the cursor left at the cursor word.
   void send(std::string out);
   ScreenSize visible_part();

@@ -4,6 +4,15 @@
 
 namespace trund::host {
 
+namespace {
+
+// The registers DOS passes for a failing unit of that kind.
+platform::CriticalError critical_error_on(std::uint8_t code, bool character_device) {
+  return character_device ? platform::character_device_critical_error(code) : platform::disk_critical_error(code);
+}
+
+}  // namespace
+
 Refusal refusal_for(int host_error, bool character_device) {
   switch (host_error) {
     case ESPIPE:
@@ -26,9 +35,9 @@ Refusal refusal_for(int host_error, bool character_device) {
     case ENOMEDIUM:
     case ENXIO:
     case ENODEV:
-      return platform::CriticalError{platform::critical_code::not_ready, character_device};
+      return critical_error_on(platform::critical_code::not_ready, character_device);
     case EIO:
-      return platform::CriticalError{platform::critical_code::read_fault, character_device};
+      return critical_error_on(platform::critical_code::read_fault, character_device);
     default:
       return platform::DosError{platform::dos_error::general_failure};
   }

@@ -15,7 +15,7 @@ using Refusal = std::variant<platform::DosError, platform::CriticalError>;
 // access denied, EMFILE and ENFILE no handle left, ENOMEDIUM, ENXIO and
 // ENODEV the critical error "not ready", EIO the critical error "read
 // fault", anything else general failure. character_device tells the kind
-// of unit of a critical error.
+// of unit of a critical error, which the registers then report.
 Refusal refusal_for(int host_error, bool character_device);
 
 template <typename T>

@@ -11,6 +11,7 @@
 
 #include "services/platform/host/host_paths.h"
 #include "services/platform/host/pipe_write.h"
+#include "services/platform/host/stdout_buffer.h"
 
 namespace trund::host {
 
@@ -25,13 +26,15 @@ std::optional<unsigned> terminal_device(int fd) {
   return device;
 }
 
-std::optional<unsigned> controlling_terminal() {
+std::optional<unsigned> open_controlling_terminal() {
   const int fd = ::open("/dev/tty", O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
   const std::optional<unsigned> device = terminal_device(fd);
   ::close(fd);
   return device;
 }
+
+bool character_device_mode(mode_t mode) { return S_ISCHR(mode) || S_ISFIFO(mode) || S_ISSOCK(mode); }
 
 bool is_character_device(const std::string& path) {
   struct stat info {};
@@ -55,10 +58,13 @@ ssize_t read_waiting(int fd, std::span<std::uint8_t> buffer) {
 
 }  // namespace
 
-HostFiles::HostFiles(DriveMap drives) : drives_(std::move(drives)), terminal_(controlling_terminal()) {}
+HostFiles::HostFiles(DriveMap drives) : drives_(std::move(drives)) {}
+
+HostFiles::HostFiles(DriveMap drives, std::optional<unsigned> controlling_terminal)
+    : drives_(std::move(drives)), terminal_(controlling_terminal) {}
 
 HostFiles::~HostFiles() {
-  for (const platform::Handle handle : opened_) ::close(handle);
+  for (const auto& [handle, character] : opened_) ::close(handle);
 }
 
 template <typename T>
@@ -67,7 +73,7 @@ platform::Answer<T> HostFiles::refuse(const Refusal& refusal) {
     last_error_ = error->code;
   } else {
     last_error_ = static_cast<std::uint16_t>(platform::dos_error::critical_error_base +
-                                             std::get<platform::CriticalError>(refusal).code);
+                                             std::get<platform::CriticalError>(refusal).code());
   }
   return refused<T>(refusal);
 }
@@ -87,7 +93,17 @@ std::optional<int> HostFiles::descriptor(platform::Handle handle) const {
 std::optional<bool> HostFiles::character_device(int fd) {
   struct stat info {};
   if (fstat(fd, &info) != 0) return std::nullopt;
-  return S_ISCHR(info.st_mode) || S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode);
+  return character_device_mode(info.st_mode);
+}
+
+std::optional<bool> HostFiles::character_device(platform::Handle handle, int fd) const {
+  const auto opened = opened_.find(handle);
+  return opened != opened_.end() ? opened->second : character_device(fd);
+}
+
+std::optional<unsigned> HostFiles::controlling_terminal() {
+  if (!terminal_) terminal_ = open_controlling_terminal();
+  return *terminal_;
 }
 
 std::uint8_t HostFiles::current_drive() { return drives_.current_drive(); }
@@ -114,7 +130,7 @@ platform::Answer<platform::Handle> HostFiles::open(const std::string& full_name,
   std::string path = location.path;
   if (location.kind == HostLocation::Kind::device) {
     if (!location.device->host_path) {
-      return refuse<platform::Handle>(platform::CriticalError{platform::critical_code::not_ready, true});
+      return refuse<platform::Handle>(platform::character_device_critical_error(platform::critical_code::not_ready));
     }
     path = std::string(*location.device->host_path);
   }
@@ -133,15 +149,18 @@ platform::Answer<platform::Handle> HostFiles::open(const std::string& full_name,
     return refuse<platform::Handle>(
         platform::DosError{directory ? platform::dos_error::access_denied : platform::dos_error::no_handle_left});
   }
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  // A regular file never waits, with or without O_NONBLOCK.
+  if (!S_ISREG(info.st_mode)) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   const auto handle = static_cast<platform::Handle>(fd);
-  opened_.insert(handle);
+  opened_.emplace(handle, character_device_mode(info.st_mode));
   return handle;
 }
 
 platform::Answer<std::size_t> HostFiles::read(platform::Handle handle, std::span<std::uint8_t> buffer) {
   const std::optional<int> fd = descriptor(handle);
   if (!fd) return refuse<std::size_t>(platform::DosError{platform::dos_error::invalid_handle});
+  // A read may wait: what was printed before it is out first.
+  stdout_buffer::flush();
   const ssize_t count = read_waiting(*fd, buffer);
   if (count < 0) return refuse_errno<std::size_t>(errno, *fd);
   return static_cast<std::size_t>(count);
@@ -150,6 +169,10 @@ platform::Answer<std::size_t> HostFiles::read(platform::Handle handle, std::span
 platform::Answer<std::size_t> HostFiles::write(platform::Handle handle, std::span<const std::uint8_t> bytes) {
   const std::optional<int> fd = descriptor(handle);
   if (!fd) return refuse<std::size_t>(platform::DosError{platform::dos_error::invalid_handle});
+  if (*fd == STDOUT_FILENO) {
+    stdout_buffer::put(bytes);
+    return bytes.size();
+  }
   std::size_t written = 0;
   while (written < bytes.size()) {
     const ssize_t count = write_without_pipe_signal(*fd, bytes.data() + written, bytes.size() - written);
@@ -176,7 +199,7 @@ platform::Answer<std::uint64_t> HostFiles::seek(platform::Handle handle, std::in
 
 platform::Answer<platform::Done> HostFiles::close(platform::Handle handle) {
   if (!opened_.contains(handle)) return refuse<platform::Done>(platform::DosError{platform::dos_error::invalid_handle});
-  const bool device = character_device(handle).value_or(false);
+  const bool device = opened_.at(handle);
   opened_.erase(handle);
   // The descriptor is gone after close even when it reports EINTR.
   if (::close(handle) != 0 && errno != EINTR) return refuse<platform::Done>(refusal_for(errno, device));
@@ -185,11 +208,12 @@ platform::Answer<platform::Done> HostFiles::close(platform::Handle handle) {
 
 platform::Answer<std::uint16_t> HostFiles::device_information(platform::Handle handle) {
   const std::optional<int> fd = descriptor(handle);
-  const std::optional<bool> device = fd ? character_device(*fd) : std::nullopt;
+  const std::optional<bool> device = fd ? character_device(handle, *fd) : std::nullopt;
   if (!device) return refuse<std::uint16_t>(platform::DosError{platform::dos_error::invalid_handle});
   if (!*device) return std::uint16_t{0};
-  const std::optional<unsigned> terminal = terminal_device(*fd);
-  if (terminal && terminal == terminal_) {
+  const std::optional<unsigned> controlling = controlling_terminal();
+  const std::optional<unsigned> terminal = controlling ? terminal_device(*fd) : std::nullopt;
+  if (terminal && terminal == controlling) {
     return static_cast<std::uint16_t>(platform::device_bits::character_device |
                                       platform::device_bits::console_input |
                                       platform::device_bits::console_output);
@@ -199,7 +223,7 @@ platform::Answer<std::uint16_t> HostFiles::device_information(platform::Handle h
 
 platform::Answer<platform::Done> HostFiles::set_device_information(platform::Handle handle, std::uint16_t) {
   const std::optional<int> fd = descriptor(handle);
-  const std::optional<bool> device = fd ? character_device(*fd) : std::nullopt;
+  const std::optional<bool> device = fd ? character_device(handle, *fd) : std::nullopt;
   if (!device) return refuse<platform::Done>(platform::DosError{platform::dos_error::invalid_handle});
   if (!*device) return refuse<platform::Done>(platform::DosError{platform::dos_error::invalid_function});
   return platform::Done{};

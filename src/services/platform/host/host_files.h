@@ -11,7 +11,7 @@
 // modes, so the extended error is never 32 or 33.
 #pragma once
 
-#include <set>
+#include <map>
 #include <optional>
 
 #include "services/platform/host/drive_map.h"
@@ -22,7 +22,10 @@ namespace trund::host {
 
 class HostFiles final : public platform::Files {
  public:
+  // The controlling terminal's device is looked for when first needed...
   explicit HostFiles(DriveMap drives);
+  // ...or given by whoever holds the terminal (none: there is none).
+  HostFiles(DriveMap drives, std::optional<unsigned> controlling_terminal);
   ~HostFiles() override;  // closes every handle it opened
   HostFiles(const HostFiles&) = delete;
   HostFiles& operator=(const HostFiles&) = delete;
@@ -50,14 +53,19 @@ class HostFiles final : public platform::Files {
   std::optional<int> descriptor(platform::Handle handle) const;
   // Whether fd is a character device; none when it is no open descriptor.
   static std::optional<bool> character_device(int fd);
+  // The same for a handle: what its open found, for the handles opened here.
+  std::optional<bool> character_device(platform::Handle handle, int fd) const;
+  // The controlling terminal's device, looked for when first needed.
+  std::optional<unsigned> controlling_terminal();
   template <typename T>
   platform::Answer<T> refuse(const Refusal& refusal);
   template <typename T>
   platform::Answer<T> refuse_errno(int host_error, int fd);
 
   DriveMap drives_;
-  std::set<platform::Handle> opened_;  // each handle is its descriptor
-  std::optional<unsigned> terminal_;  // the controlling terminal's device
+  // Each handle is its descriptor; whether it is a character device.
+  std::map<platform::Handle, bool> opened_;
+  std::optional<std::optional<unsigned>> terminal_;  // once looked for
   std::uint16_t last_error_ = 0;
 };
 

@@ -1,5 +1,6 @@
 #include "services/platform/host/host_keyboard.h"
 
+#include "services/platform/host/stdout_buffer.h"
 #include "services/platform/host/terminal.h"
 
 namespace trund::host {
@@ -38,12 +39,14 @@ bool HostKeyboard::usable_key_waiting(bool enhanced) {
 }
 
 bool HostKeyboard::key_waiting(bool enhanced) {
+  stdout_buffer::flush();
   if (usable_key_waiting(enhanced)) return true;
   terminal_.wait_for_input(idle_rest_milliseconds);
   return usable_key_waiting(enhanced);
 }
 
 platform::Key HostKeyboard::take_key(bool enhanced) {
+  stdout_buffer::flush();
   while (const auto key = terminal_.wait_key()) {
     terminal_.drop_key();
     if (const auto answer = bios_key(*key, enhanced)) return *answer;

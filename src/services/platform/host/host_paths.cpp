@@ -1,12 +1,16 @@
 #include "services/platform/host/host_paths.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <array>
 #include <cerrno>
-#include <memory>
 #include <vector>
+
+#include "services/name_bytes.h"
+#include "services/short_names.h"
 
 namespace trund::host {
 
@@ -26,16 +30,6 @@ constexpr std::array<DosDevice, 12> dos_devices{{
     {"LPT3", std::nullopt},
     {"CLOCK$", std::nullopt},
 }};
-
-char fold(char byte) { return byte >= 'a' && byte <= 'z' ? static_cast<char>(byte - 'a' + 'A') : byte; }
-
-bool equal_ignoring_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (fold(a[i]) != fold(b[i])) return false;
-  }
-  return true;
-}
 
 bool is_separator(char byte) { return byte == '\\' || byte == '/'; }
 
@@ -65,33 +59,87 @@ Refusal lookup_refusal(int host_error) {
   return refusal_for(host_error, false);
 }
 
-// The entry of dir that name matches: exact, else ignoring case. An empty
-// answer when there is none; a refusal when dir cannot be looked into.
+// What a matched entry is, as far as finding it told: a directory,
+// something else, or not known (a symbolic link, or a file system that
+// does not say).
+enum class EntryKind { directory, other, not_known };
+
+EntryKind kind_of_mode(mode_t mode) {
+  if (S_ISLNK(mode)) return EntryKind::not_known;
+  return S_ISDIR(mode) ? EntryKind::directory : EntryKind::other;
+}
+
+EntryKind kind_of_entry_type(unsigned char type) {
+  if (type == DT_LNK || type == DT_UNKNOWN) return EntryKind::not_known;
+  return type == DT_DIR ? EntryKind::directory : EntryKind::other;
+}
+
+// The names of dir's entries without "." and "..", and beside each what
+// it is; the host's error when dir cannot be opened, else 0. Read straight
+// into a buffer on the stack: a directory stream would also take the
+// directory's status and a buffer from the heap.
+int read_entries(const std::string& dir, std::vector<std::string>& names, std::vector<EntryKind>& kinds) {
+  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  alignas(dirent64) std::array<char, 8192> buffer;
+  ssize_t got = 0;
+  while ((got = getdents64(fd, buffer.data(), buffer.size())) > 0) {
+    for (ssize_t at = 0; at < got;) {
+      const auto* entry = reinterpret_cast<const dirent64*>(buffer.data() + at);
+      const std::string_view name(entry->d_name);
+      if (name != "." && name != "..") {
+        names.emplace_back(name);
+        kinds.push_back(kind_of_entry_type(entry->d_type));
+      }
+      at += entry->d_reclen;
+    }
+  }
+  ::close(fd);
+  return 0;
+}
+
+// The entry of dir that name matches: exact, else ignoring case, else as
+// the alias of an entry whose host name is no DOS name. An empty answer
+// when there is none; a refusal when dir cannot be looked into.
 struct Match {
   std::optional<std::string> path;
+  EntryKind kind = EntryKind::not_known;
   std::optional<Refusal> refusal;
 };
 
 Match match_entry(const std::string& dir, std::string_view name) {
   const std::string exact = joined(dir, name);
   struct stat info {};
-  if (lstat(exact.c_str(), &info) == 0) return {exact, std::nullopt};
-  if (errno != ENOENT) return {std::nullopt, lookup_refusal(errno)};
+  if (lstat(exact.c_str(), &info) == 0) return {exact, kind_of_mode(info.st_mode), std::nullopt};
+  if (errno != ENOENT) return {std::nullopt, EntryKind::not_known, lookup_refusal(errno)};
 
-  const std::unique_ptr<DIR, int (*)(DIR*)> listing(opendir(dir.c_str()), closedir);
-  if (!listing) return {std::nullopt, lookup_refusal(errno)};
-  std::optional<std::string> first;
-  while (const dirent* entry = readdir(listing.get())) {
-    const std::string_view candidate(entry->d_name);
-    if (equal_ignoring_case(candidate, name) && (!first || candidate < *first)) first = std::string(candidate);
+  std::vector<std::string> entries;
+  std::vector<EntryKind> kinds;
+  if (const int error = read_entries(dir, entries, kinds)) {
+    return {std::nullopt, EntryKind::not_known, lookup_refusal(error)};
   }
-  if (!first) return {};
-  return {joined(dir, *first), std::nullopt};
+  std::optional<std::size_t> first;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (equal_ignoring_case(entries[i], name) && (!first || entries[i] < entries[*first])) first = i;
+  }
+  if (first) return {joined(dir, entries[*first]), kinds[*first], std::nullopt};
+  if (!may_be_alias(name)) return {};
+  for (const EntryName& entry : short_names(std::move(entries))) {
+    if (entry.dos_name && equal_ignoring_case(*entry.dos_name, name)) {
+      return {joined(dir, entry.host_name), EntryKind::not_known, std::nullopt};
+    }
+  }
+  return {};
 }
 
 bool is_directory(const std::string& path) {
   struct stat info {};
   return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool leads_to_directory(const Match& match) {
+  if (match.kind != EntryKind::not_known) return match.kind == EntryKind::directory;
+  return is_directory(*match.path);
 }
 
 platform::DosError path_not_found() { return platform::DosError{platform::dos_error::path_not_found}; }
@@ -109,9 +157,13 @@ std::optional<DosDevice> dos_device(std::string_view last_component) {
 platform::Answer<HostLocation> locate(const DriveMap& drives, std::string_view full_name) {
   if (full_name.size() < 2 || full_name[1] != ':') return path_not_found();
   const std::optional<std::string> drive_directory = drives.directory(static_cast<std::uint8_t>(full_name[0]));
-  if (!drive_directory || !is_directory(*drive_directory)) return path_not_found();
+  if (!drive_directory) return path_not_found();
 
   const std::vector<std::string_view> components = components_of(full_name.substr(2));
+  // Below the drive's directory a lookup finds out whether it is there;
+  // the drive itself, and a device name right in it, need asking.
+  const bool looked_up_below = components.size() > 1 || (components.size() == 1 && !dos_device(components[0]));
+  if (!looked_up_below && !is_directory(*drive_directory)) return path_not_found();
   std::string path = *drive_directory;
   for (std::size_t i = 0; i < components.size(); ++i) {
     const std::string_view component = components[i];
@@ -128,10 +180,17 @@ platform::Answer<HostLocation> locate(const DriveMap& drives, std::string_view f
       if (!last) return path_not_found();
       return HostLocation{HostLocation::Kind::missing, joined(path, component), std::nullopt};
     }
+    if (!last && !leads_to_directory(match)) return path_not_found();
     path = *match.path;
-    if (!last && !is_directory(path)) return path_not_found();
   }
   return HostLocation{HostLocation::Kind::entry, path, std::nullopt};
+}
+
+std::optional<std::vector<std::string>> entry_names(const std::string& dir) {
+  std::vector<std::string> names;
+  std::vector<EntryKind> kinds;
+  if (read_entries(dir, names, kinds) != 0) return std::nullopt;
+  return names;
 }
 
 std::optional<std::string> find_entry(const std::string& dir, std::string_view name) {

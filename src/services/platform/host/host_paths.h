@@ -4,14 +4,16 @@
 // directory; "\" and "/" both separate, empty components are passed over.
 // Each component matches the directory entry of exactly that name, else
 // the entries that equal it when ASCII case is ignored (of several, the
-// first in byte order). A last component whose base name (before any ".")
-// is a DOS device name names that device, in any directory that exists and
-// with any extension.
+// first in byte order), else, last resort, the entry whose alias it is
+// (services/short_names.h: APPLIC~1.LOG for application.log). A last
+// component whose base name (before any ".") is a DOS device name names
+// that device, in any directory that exists and with any extension.
 #pragma once
 
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "services/platform/host/drive_map.h"
 #include "services/platform/host/host_errors.h"
@@ -53,7 +55,11 @@ platform::Answer<HostLocation> locate(const DriveMap& drives, std::string_view f
 
 // The host path of the entry of directory dir that the one component name
 // matches by the same rule (exact, else ignoring ASCII case, the first in
-// byte order); none when there is none or dir cannot be looked into.
+// byte order, else an alias); none when there is none or dir cannot be looked into.
 std::optional<std::string> find_entry(const std::string& dir, std::string_view name);
+
+// The names of dir's entries without "." and "..", in no order; none when
+// dir cannot be read.
+std::optional<std::vector<std::string>> entry_names(const std::string& dir);
 
 }  // namespace trund::host

@@ -1,12 +1,12 @@
 #include "services/platform/host/host_process.h"
 
 #include <sys/resource.h>
-#include <unistd.h>
 
 #include <cstdlib>
+#include <span>
 #include <utility>
 
-#include "services/platform/host/pipe_write.h"
+#include "services/platform/host/stdout_buffer.h"
 
 extern char** environ;
 
@@ -43,17 +43,22 @@ std::uint32_t HostProcess::free_stack_bytes() {
   return limit.rlim_cur > UINT32_MAX ? UINT32_MAX : static_cast<std::uint32_t>(limit.rlim_cur);
 }
 
-void HostProcess::write_character(std::uint8_t byte) {
-  // The result is not looked at: output that cannot be written is lost.
-  [[maybe_unused]] const ssize_t written = write_without_pipe_signal(STDOUT_FILENO, &byte, 1);
+// Output that cannot be written is lost, as the seam has it.
+void HostProcess::write_character(std::uint8_t byte) { stdout_buffer::put(std::span(&byte, 1)); }
+
+void HostProcess::discard_keys_then_wait() {
+  stdout_buffer::flush();
+  wait_key_();
 }
 
 void HostProcess::exit(std::uint8_t status) {
+  stdout_buffer::flush();
   before_exit_();
   std::exit(status);
 }
 
 void HostProcess::terminate_without_status() {
+  stdout_buffer::flush();
   before_exit_();
   std::exit(0);
 }

@@ -30,7 +30,7 @@ class HostProcess final : public platform::Process {
   bool coprocessor_presence_test() override { return true; }
   std::uint32_t free_stack_bytes() override;
   void write_character(std::uint8_t byte) override;
-  void discard_keys_then_wait() override { wait_key_(); }
+  void discard_keys_then_wait() override;
   [[noreturn]] void exit(std::uint8_t status) override;
   [[noreturn]] void terminate_without_status() override;
 

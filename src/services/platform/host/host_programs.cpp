@@ -11,6 +11,7 @@
 #include "services/platform/host/host_errors.h"
 #include "services/platform/host/host_file_control_block.h"
 #include "services/platform/host/host_paths.h"
+#include "services/platform/host/stdout_buffer.h"
 
 namespace trund::host {
 
@@ -71,6 +72,8 @@ platform::Answer<platform::ChildEnd> HostPrograms::execute(const platform::ExecR
   const platform::Answer<std::string> program = interpreter_on_host(request.interpreter_path);
   if (const auto* error = std::get_if<platform::DosError>(&program)) return *error;
   if (const auto* critical = std::get_if<platform::CriticalError>(&program)) return *critical;
+  // The child writes to the same standard output, after what came before.
+  stdout_buffer::flush();
   before_child_();
   const platform::Answer<platform::ChildEnd> end = run_child(std::get<std::string>(program), tail_text(request.command_tail));
   after_child_();

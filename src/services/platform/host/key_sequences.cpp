@@ -11,6 +11,7 @@ namespace trund::host {
 namespace {
 
 constexpr std::uint8_t escape = 0x1B;
+constexpr std::uint8_t bell_byte = 0x07;
 
 // The scan code of the US keyboard key that types each character from 20h
 // to 7Eh (shifted or not).
@@ -185,19 +186,20 @@ KeyDecoding decode_csi(std::span<const std::uint8_t> bytes, bool input_paused) {
     if (bytes[3] >= 'A' && bytes[3] <= 'E') return key_of(4, function_key(bytes[3] - 'A' + 1, {}));
     return dropped(3);
   }
-  // Only the first longest_sequence bytes can belong to the sequence, so
-  // that it ends at the same byte however its bytes were read.
-  const std::size_t limit = std::min(bytes.size(), longest_sequence);
+  // Only the first longest_dropped_run bytes can belong to the sequence,
+  // so that it ends at the same byte however its bytes were read.
+  const std::size_t limit = std::min(bytes.size(), longest_dropped_run);
   std::size_t end = 2;
   while (end < limit && bytes[end] >= 0x30 && bytes[end] <= 0x3F) ++end;
   const std::size_t parameters_end = end;
   while (end < limit && bytes[end] >= 0x20 && bytes[end] <= 0x2F) ++end;
-  if (end == longest_sequence) return dropped(end);  // no final byte where one must be: junk
+  if (end == longest_dropped_run) return dropped(end);  // no final byte where one must be: junk
   if (end == bytes.size()) return unfinished(end, input_paused);
   const std::uint8_t final_byte = bytes[end];
   if (final_byte < 0x40 || final_byte > 0x7E) return dropped(end);  // broken off by another byte
   const std::size_t length = end + 1;
-  if (parameters_end != end) return dropped(length);  // intermediate bytes: no key
+  if (length > longest_sequence) return dropped(length);  // longer than any key: a reply
+  if (parameters_end != end) return dropped(length);      // intermediate bytes: no key
   const auto numbers = numbers_of(bytes.subspan(2, parameters_end - 2));
   if (!numbers) return dropped(length);
   const auto key = csi_key(*numbers, final_byte);
@@ -219,11 +221,34 @@ KeyDecoding decode_ss3(std::span<const std::uint8_t> bytes, bool input_paused) {
   return key ? key_of(end + 1, *key) : dropped(end + 1);
 }
 
+// The strings a terminal sends as replies, after ESC: OSC (']'), DCS ('P'),
+// APC ('_'), PM ('^') and SOS ('X').
+bool string_introducer(std::uint8_t byte) {
+  return byte == ']' || byte == 'P' || byte == '_' || byte == '^' || byte == 'X';
+}
+
+// A reply string and what follows: never a key, dropped up to its end, BEL
+// or ST ("ESC \\"). An ESC followed by anything else breaks the string off
+// there and starts anew, so a key sent as an escape sequence still counts
+// after a broken string. On its own, the introducer is Alt with it.
+KeyDecoding decode_string(std::span<const std::uint8_t> bytes, bool input_paused) {
+  if (bytes.size() == 2) return input_paused ? key_of(2, alt_key(bytes[1])) : incomplete();
+  // As for a control sequence: only the first longest_dropped_run bytes.
+  const std::size_t limit = std::min(bytes.size(), longest_dropped_run);
+  for (std::size_t at = 2; at < limit; ++at) {
+    if (bytes[at] == bell_byte) return dropped(at + 1);
+    if (bytes[at] == escape && at + 1 < limit) return dropped(bytes[at + 1] == '\\' ? at + 2 : at);
+  }
+  if (limit == longest_dropped_run) return dropped(limit);
+  return unfinished(bytes.size(), input_paused);
+}
+
 KeyDecoding decode_escape(std::span<const std::uint8_t> bytes, bool input_paused) {
   if (bytes.size() == 1) return input_paused ? key_of(1, esc_key) : incomplete();
   const std::uint8_t next = bytes[1];
   if (next == '[') return decode_csi(bytes, input_paused);
   if (next == 'O') return decode_ss3(bytes, input_paused);
+  if (string_introducer(next)) return decode_string(bytes, input_paused);
   if (next >= 0x20 && next <= 0x7E) return key_of(2, alt_key(next));
   switch (next) {
     case 0x0D: return key_of(2, {0x00, 0x1C});  // Alt+Enter

@@ -37,8 +37,14 @@ struct KeyDecoding {
 // sequence still arriving.
 inline constexpr int escape_pause_milliseconds = 100;
 
-// The longest sequence taken as one; longer runs are junk.
+// The longest sequence that can be a key; a longer one is junk.
 inline constexpr std::size_t longest_sequence = 32;
+
+// How far a sequence or string that is no key (a terminal's reply) is
+// followed to find its end, so that it is dropped whole: a run that has
+// not ended within this many bytes is dropped as far as that, and what
+// follows is read anew. Every reply a terminal gives is far shorter.
+inline constexpr std::size_t longest_dropped_run = 4096;
 
 // Decodes the key at the front of the bytes. `input_paused`: no more bytes
 // are coming for now, so an unfinished sequence is decided as it stands

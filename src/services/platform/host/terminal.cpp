@@ -12,10 +12,10 @@
 #include <csignal>
 #include <cstring>
 #include <string>
-#include <utility>
 
 #include "services/platform/host/cursor_report.h"
 #include "services/platform/host/display_sequences.h"
+#include "services/platform/host/stdout_buffer.h"
 #include "services/platform/host/terminal_restore.h"
 
 namespace trund::host {
@@ -47,18 +47,6 @@ int milliseconds_until(Clock::time_point moment) {
   return left < 0 ? 0 : static_cast<int>(left);
 }
 
-// The scrolling region changed without moving the cursor.
-std::string region_change(std::optional<std::pair<int, int>> rows) {
-  std::string out(save_cursor);
-  if (rows) {
-    append_scrolling_region(out, rows->first, rows->second);
-  } else {
-    append_full_scrolling_region(out);
-  }
-  out += restore_cursor;
-  return out;
-}
-
 }  // namespace
 
 Terminal::Terminal() {
@@ -69,10 +57,12 @@ Terminal::Terminal() {
     descriptor_ = -1;
     return;
   }
+  if (unsigned device = 0; ioctl(descriptor_, TIOCGDEV, &device) == 0) device_ = device;
   utf8_ = locale_is_utf8();
   size_at_start_ = window_size(descriptor_);
   visible_size_ = size_at_start_.value_or(ScreenSize{80, 25});
-  terminal_restore::arm(descriptor_, found_);
+  rows_at_start_ = visible_size_.rows;
+  terminal_restore::arm(descriptor_, found_, rows_at_start_);
   enter_raw_mode();
   read_cursor();
 }
@@ -105,6 +95,9 @@ ScreenSize Terminal::visible_size() {
 }
 
 void Terminal::write(std::string_view bytes) {
+  // Standard output may be this terminal: what was printed to it first
+  // comes first.
+  stdout_buffer::flush();
   while (present() && !bytes.empty()) {
     const ssize_t written = ::write(descriptor_, bytes.data(), bytes.size());
     if (written < 0 && errno == EINTR) continue;
@@ -115,7 +108,9 @@ void Terminal::write(std::string_view bytes) {
 
 void Terminal::keep_scrolling_region(int top, int bottom) {
   region_ = RegionRows{top, bottom};
-  write(region_change(std::pair{top, bottom}));
+  std::string out;
+  append_region_change(out, top, bottom);
+  write(out);
 }
 
 std::optional<CursorReading> Terminal::take_cursor_reading() {
@@ -245,7 +240,8 @@ void Terminal::discard_typeahead_and_wait_key() {
 
 void Terminal::release_for_child() {
   if (!present()) return;
-  std::string out = "\x1b[0m" + region_change(std::nullopt);
+  std::string out = "\x1b[0m";
+  append_full_region_change(out, rows_at_start_);
   append_cursor_visibility(out, true);
   write(out);
   tcsetattr(descriptor_, TCSADRAIN, &found_);
@@ -254,7 +250,7 @@ void Terminal::release_for_child() {
 void Terminal::reclaim_after_child() {
   if (!present()) return;
   enter_raw_mode();
-  if (region_) write(region_change(std::pair{region_->top, region_->bottom}));
+  if (region_) keep_scrolling_region(region_->top, region_->bottom);
   read_cursor();
 }
 

@@ -36,6 +36,8 @@ class Terminal final : public ScreenOutput {
   Terminal& operator=(const Terminal&) = delete;
 
   bool present() const { return descriptor_ >= 0; }
+  // The terminal's device as the kernel numbers it; none without one.
+  std::optional<unsigned> device() const { return device_; }
   // TIOCGWINSZ at start; none when the terminal gives no size.
   std::optional<ScreenSize> size_at_start() const { return size_at_start_; }
 
@@ -83,10 +85,12 @@ class Terminal final : public ScreenOutput {
   void check_input(InputState state);
 
   int descriptor_ = -1;
+  std::optional<unsigned> device_;
   termios found_{};
   bool utf8_ = false;
   std::optional<ScreenSize> size_at_start_;
   ScreenSize visible_size_{0, 0};
+  int rows_at_start_ = 0;  // the whole screen when it is given back
   struct RegionRows {
     int top;
     int bottom;

@@ -2,10 +2,16 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <string>
+
+#include "services/platform/host/display_sequences.h"
+
+#include "services/platform/host/stdout_buffer.h"
 
 namespace trund::host::terminal_restore {
 
@@ -13,8 +19,18 @@ namespace {
 
 // CAN ends any sequence the interrupted program was writing; then normal
 // rendition, saved cursor, whole-screen region (which homes the cursor),
-// cursor back, cursor shown.
-constexpr char reset_bytes[] = "\x18\x1b[0m\x1b" "7\x1b[r\x1b" "8\x1b[?25h";
+// cursor back, cursor shown. Made when armed, as the region names the
+// rows, and kept where a signal handler can write it.
+std::array<char, 64> reset_bytes{};
+std::size_t reset_size = 0;
+
+void make_reset_bytes(int rows) {
+  std::string reset = "\x18\x1b[0m";
+  append_full_region_change(reset, rows);
+  append_cursor_visibility(reset, true);
+  reset_size = std::min(reset.size(), reset_bytes.size());
+  std::copy_n(reset.begin(), reset_size, reset_bytes.begin());
+}
 
 constexpr std::array<int, 4> ending_signals = {SIGTERM, SIGHUP, SIGQUIT, SIGINT};
 
@@ -60,20 +76,22 @@ void install(std::size_t slot, int signal, void (*handler)(int), bool unless_ign
 
 }  // namespace
 
-void arm(int terminal, const termios& found) {
+void arm(int terminal, const termios& found, int rows) {
   static const bool exit_hook = std::atexit(at_exit) == 0;
   (void)exit_hook;
   held_terminal = terminal;
   found_mode = found;
+  make_reset_bytes(rows);
   held = 1;
   for (std::size_t i = 0; i < ending_signals.size(); ++i) install(i, ending_signals[i], on_ending_signal, true);
   install(ending_signals.size(), SIGWINCH, on_resize, false);
 }
 
 void give_back_now() {
+  stdout_buffer::flush();
   if (held == 0) return;
   held = 0;
-  write_all(held_terminal, reset_bytes, sizeof reset_bytes - 1);
+  write_all(held_terminal, reset_bytes.data(), reset_size);
   tcsetattr(held_terminal, TCSADRAIN, &found_mode);
 }
 

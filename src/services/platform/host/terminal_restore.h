@@ -9,14 +9,15 @@
 namespace trund::host::terminal_restore {
 
 // From now on, giving back means: the reset bytes (no half-written
-// sequence left open, normal rendition, the whole screen as the scrolling
-// region with the cursor where it is, the cursor visible) and the mode
-// found, on the terminal's descriptor. Installs the signal handlers (not
-// for a signal that was ignored at start: that stays ignored) and the exit
-// hook.
-void arm(int terminal, const termios& found);
+// sequence left open, normal rendition, the whole screen of the given rows
+// as the scrolling region with the cursor where it is, the cursor visible)
+// and the mode found, on the terminal's descriptor. Installs the signal
+// handlers (not for a signal that was ignored at start: that stays
+// ignored) and the exit hook.
+void arm(int terminal, const termios& found, int rows);
 
-// Gives the terminal back now if it is still held; async-signal-safe.
+// Writes out what standard output keeps, then gives the terminal back now
+// if it is still held; async-signal-safe.
 void give_back_now();
 
 // Gives back and removes the signal handlers, as they were before arm().

@@ -1,0 +1,26 @@
+// The program's memory block: its data segment with the stack, then the
+// store of text values, which holds what the block has beyond them.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "services/platform/platform.h"
+
+namespace trund::memory_block {
+
+inline constexpr std::size_t paragraph_bytes = 16;
+
+// The bytes of the block beyond the data segment and the stack.
+std::size_t text_store_bytes(platform::Process& process);
+
+// The paragraphs that the program cannot spare: the data segment with the
+// stack, and after them the texts in use, moved together.
+std::uint32_t paragraphs_in_use(platform::Process& process);
+
+// Sizes the text store to what the block holds now. Raises 9804h when the
+// texts in use no longer lie inside the block: the program's own memory
+// bookkeeping no longer matches its block.
+void fit_text_store(platform::Process& process);
+
+}  // namespace trund::memory_block

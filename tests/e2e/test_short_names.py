@@ -1,0 +1,65 @@
+"""Long host names reached through their 8.3 aliases, end to end: trund
+measures and archives the file an alias names, the archive's entry
+carries the DOS name, del removes that file and no other, and the
+interpreter's dir shows the aliases."""
+
+import os
+import subprocess
+
+import harness
+from archive_run import CONTENT, ArchiveRun, echo
+from harness import entry_bytes, run_trund, unzip
+
+NAMES = {"application.log": b"the first\r\n" * 40, "applications.log": b"the second\r\n" * 40}
+
+
+class ShortNames(ArchiveRun):
+    def setUp(self):
+        super().setUp()
+        self.logs = self.ws.dir("c/logs")
+        for name, content in NAMES.items():
+            (self.logs / name).write_bytes(content)
+
+    def test_the_report_measures_the_file_the_alias_names(self):
+        self.config(b"C:\\LOGS\\APPLIC~2.LOG", limit=b"5000")
+        status, out = run_trund(self.work, drives=self.drives)
+        size = str(len(NAMES["applications.log"])).encode()
+        self.assertEqual((status, out), (0, b"\r\nCheck  " + size + b"  against  5000 \r\n"))
+
+    def test_archived_under_the_dos_name_and_only_that_file_deleted(self):
+        self.config(b"C:\\LOGS\\APPLIC~1.LOG")
+        status, out = self.run_here()
+        self.assertEqual(status, 0)
+        self.assertTrue(out.startswith(echo(b"pkzip -a D:\\ARC\\060905 C:\\LOGS\\APPLIC~1.LOG") + b"Adding: APPLIC~1.LOG"),
+                        out)
+        archive = self.arc / "060905.ZIP"
+        self.assertEqual(unzip("-Z1", archive).stdout.splitlines(), [b"APPLIC~1.LOG"])
+        self.assertEqual(entry_bytes(archive, "APPLIC~1.LOG"), NAMES["application.log"])
+        self.assertEqual(sorted(os.listdir(self.logs)), ["applications.log"])
+
+    def test_a_long_name_without_its_alias_is_not_found(self):
+        for written in (b"C:\\LOGS\\APPLICATION.LOG", b"C:\\LOGS\\APPLIC~3.LOG", b"C:\\LOGS\\APPLIC~0.LOG"):
+            with self.subTest(written):
+                self.config(written, limit=b"5000")
+                self.assertEqual(run_trund(self.work, drives=self.drives),
+                                 (0, b"\r\nError, " + written + b" not found!\r\n\r\nPress any key to continue... "))
+
+    def test_dir_lists_the_aliases_beside_the_host_names(self):
+        (self.logs / "CALLS.LOG").write_bytes(CONTENT)
+        self.ws.dir("c/logs/long directory")
+        done = subprocess.run([str(harness.program("command")), "/C dir C:\\logs"], cwd=self.work,
+                              env=harness.trund_environment(self.drives), stdout=subprocess.PIPE,
+                              stderr=subprocess.PIPE, timeout=30, check=False)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        lines = done.stdout.decode().splitlines()
+        self.assertEqual(lines[0], " Directory of C:\\LOGS")
+        rows = [line.split(None, 2) for line in lines[2:-1]]
+        self.assertEqual(rows, [["CALLS.LOG", str(len(CONTENT)), "CALLS.LOG"],
+                                ["APPLIC~1.LOG", str(len(NAMES["application.log"])), "application.log"],
+                                ["APPLIC~2.LOG", str(len(NAMES["applications.log"])), "applications.log"],
+                                ["LONGDI~1", "<DIR>", "long directory"]])
+        self.assertEqual(lines[-1].split(), ["4", "entries"])
+
+
+if __name__ == "__main__":
+    harness.main()

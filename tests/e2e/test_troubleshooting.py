@@ -1,0 +1,128 @@
+"""The troubleshooting table of the README and the manual page, row by
+row: each cause gives the screen or the message the table names, and
+where the table gives a fix, the fix works."""
+
+import os
+import subprocess
+
+import harness
+from archive_run import ArchiveRun, echo, target_failure
+
+
+CONFIG_FAILURE = b"\r\nError, invalid configuration file or file not found!\r\n\r\nPress any key to continue... "
+WATCHED = b"a call\r\n" * 100
+
+
+class Troubleshooting(ArchiveRun):
+    def setUp(self):
+        super().setUp()
+        self.log = self.watched(content=WATCHED)
+
+    def trund(self, drives=None, cwd=None, env_extra=None, preexec_fn=None):
+        """trund with its standard error, as a log that keeps both has them."""
+        env = harness.trund_environment(self.drives if drives is None else drives,
+                                        dict(harness.clock_at("1996-06-14 09:05:30"), **(env_extra or {})))
+        done = subprocess.run([str(harness.program())], cwd=cwd or self.work, env=env, stdin=subprocess.DEVNULL,
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=30, check=False,
+                              preexec_fn=preexec_fn)
+        self.assertEqual(done.returncode, 0, "the status is 0 in every outcome")
+        return done.stdout, done.stderr
+
+    def fix_with_sed(self, expression):
+        subprocess.run(["sed", "-i", expression, str(self.work / "trund.cfg")], check=True)
+
+    def test_a_long_host_name_is_written_as_its_alias(self):
+        os.rename(self.log, self.c / "LOGS/application.log")
+        self.config(b"C:\\LOGS\\APPLICATION.LOG", limit=b"5000")
+        self.assertEqual(self.trund(), (target_failure(b"C:\\LOGS\\APPLICATION.LOG"), b""))
+        self.config(b"C:\\LOGS\\APPLIC~1.LOG", limit=b"5000")
+        self.assertEqual(self.trund()[0], b"\r\nCheck  800  against  5000 \r\n")
+
+    def test_without_the_drive_map_c_is_the_host_root(self):
+        self.config(b"C:\\LOGS\\CALLS.LOG", limit=b"5000")
+        self.assertEqual(self.trund(drives=""), (target_failure(b"C:\\LOGS\\CALLS.LOG"), b""))
+
+    def test_the_configuration_failure_causes_and_fixes(self):
+        with self.subTest("no trund.cfg in the working directory"):
+            self.assertEqual(self.trund()[0], CONFIG_FAILURE)
+        with self.subTest("LF line ends, converted with the sed of the table"):
+            self.ws.write("c/work/trund.cfg", b"5000\nC:\\LOGS\\CALLS.LOG\nD:\\ARC\n")
+            self.assertEqual(self.trund()[0], CONFIG_FAILURE)
+            self.fix_with_sed("s/\\r*$/\\r/")
+            self.assertEqual(self.trund()[0], b"\r\nCheck  800  against  5000 \r\n")
+        for drives in (f"C:{self.c}", f"C={os.path.relpath(self.c, self.work)}"):
+            with self.subTest("a malformed drive map entry", drives=drives):
+                self.assertEqual(self.trund(drives=drives)[0], CONFIG_FAILURE)
+        with self.subTest("a working directory outside every mapped directory"):
+            self.assertEqual(self.trund(drives=f"C={self.c / 'LOGS'};D={self.d}")[0], CONFIG_FAILURE)
+
+    def test_a_unit_or_a_word_on_line_1_archives_at_every_run(self):
+        for line_1 in (b"10M", b"1k", b"10MB", b"", b"abc"):
+            with self.subTest(line_1):
+                self.watched(content=b"x" * 11)
+                self.config(b"C:\\LOGS\\CALLS.LOG", limit=line_1)
+                out, _ = self.trund()
+                self.assertTrue(out.startswith(echo(b"pkzip -a D:\\ARC\\060905 C:\\LOGS\\CALLS.LOG")), out)
+                self.assertFalse(os.path.exists(self.log), "an 11-byte file is archived and deleted")
+        self.watched(content=b"x")
+        self.config(b"C:\\LOGS\\CALLS.LOG", limit=b"10 MB")
+        self.assertEqual(self.trund()[0], target_failure(b"MB"))
+
+    def test_past_2_to_the_24_a_file_a_byte_larger_is_not_larger(self):
+        with open(self.log, "wb") as f:
+            f.truncate(16777217)
+        self.config(b"C:\\LOGS\\CALLS.LOG", limit=b"16777216")
+        self.assertEqual(self.trund()[0], b"\r\nCheck  1.677722E+07  against  1.677722E+07 \r\n")
+        self.assertTrue(os.path.exists(self.log))
+
+    def test_a_blank_at_the_end_of_line_3(self):
+        self.config(b"C:\\LOGS\\CALLS.LOG", archive_dir=b"D:\\ARC ")
+        for _ in range(2):
+            out, err = self.trund()
+            self.assertTrue(out.startswith(echo(b"pkzip -a D:\\ARC \\060905 C:\\LOGS\\CALLS.LOG")), out)
+            self.assertEqual(err, b"pkzip: C:\\060905: File not found\n")
+            self.assert_kept(self.log, WATCHED)
+        self.assertTrue((self.d / "ARC.ZIP").exists())
+        self.fix_with_sed("s/[ \\t]*\\r$/\\r/")
+        self.trund()
+        self.assertFalse(os.path.exists(self.log))
+        self.assertTrue((self.arc / "060905.ZIP").exists())
+
+    def test_a_missing_archive_directory_keeps_the_file(self):
+        self.config(b"C:\\LOGS\\CALLS.LOG", archive_dir=b"D:\\NOSUCH")
+        out, err = self.trund()
+        self.assertTrue(out.startswith(echo(b"pkzip -a D:\\NOSUCH\\060905 C:\\LOGS\\CALLS.LOG")), out)
+        self.assertNotIn(b"Error,", out, "no failure screen")
+        self.assertEqual(err, b"pkzip: D:\\NOSUCH\\060905.ZIP: cannot write: Path not found\n")
+        self.assert_kept(self.log, WATCHED)
+
+    def test_an_unwritable_archive_directory_keeps_the_file(self):
+        self.config(b"C:\\LOGS\\CALLS.LOG")
+        self.arc.chmod(0o555)
+        self.addCleanup(self.arc.chmod, 0o755)
+        # Root may write anywhere: then trund runs as nobody, who may read
+        # the workspace but not write to the archive directory.
+        self.ws.root.chmod(0o755)
+        as_nobody = (lambda: (os.setgid(65534), os.setuid(65534))) if os.geteuid() == 0 else None
+        err = self.trund(preexec_fn=as_nobody)[1]
+        self.assertEqual(err, b"pkzip: D:\\ARC\\060905.ZIP: cannot write: Access denied\n")
+        self.assert_kept(self.log, WATCHED)
+
+    def test_a_file_another_program_has_open_is_archived_and_kept(self):
+        self.config(b"C:\\LOGS\\CALLS.LOG")
+        with open(self.log, "r+b"):
+            out, err = self.trund()
+        self.assertIn(b"Adding: CALLS.LOG", out)
+        self.assertEqual(err, b"File is in use\n")
+        self.assert_kept(self.log, WATCHED)
+
+    def test_an_interpreter_that_cannot_be_started_is_the_target_failure(self):
+        self.config(b"C:\\LOGS\\CALLS.LOG")
+        out, _ = self.trund(env_extra={"COMSPEC": "C:\\NOSUCH\\COMMAND"})
+        self.assertEqual(out, echo(b"pkzip -a D:\\ARC\\060905 C:\\LOGS\\CALLS.LOG") +
+                         target_failure(b"C:\\LOGS\\CALLS.LOG"))
+        self.assert_kept(self.log, WATCHED)
+
+
+if __name__ == "__main__":
+    harness.main()
