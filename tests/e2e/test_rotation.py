@@ -320,11 +320,12 @@ class ArchiverAgainstTiming(unittest.TestCase):
         self.assertEqual(archiver.returncode, 1, err)
         self.assertIn(b"C:\\LOGS\\CALLS.LOG: changed while it was read (replaced)", err)
         self.assertEqual(list(self.arc.iterdir()), [])
-        # The del trund would not run keeps it too: the record is of the
-        # file that was read, and none was left.
+        # The del that trund would not run keeps it too: no record was left.
         command = subprocess.run([str(harness.program("command")), "/C del C:\\LOGS\\CALLS.LOG"], env=self.env,
                                  capture_output=True, timeout=10)
-        self.assertEqual(command.returncode, 0)  # no record: the user's own delete of an idle file
+        self.assertEqual(command.returncode, 1)
+        self.assertIn(b"not known to be archived", command.stderr)
+        self.assertEqual((self.logs / "CALLS.LOG").read_bytes(), b"not archived yet\r\n")
 
     def test_snapshot_then_del_keeps_exactly_what_was_written_since(self):
         log = self.logs / "CALLS.LOG"
@@ -339,11 +340,10 @@ class ArchiverAgainstTiming(unittest.TestCase):
         self.assertEqual(command.returncode, 0, command.stderr)
         self.assertEqual(log.read_bytes(), b"W1 %08d %s\r\n" % (1000, b"x" * 24))
         self.assertNotEqual(log.stat().st_ino, inode)
-        # The record is used once: a second del has none, and the file
-        # is idle, so it is the user's own delete.
+        # The record is used once: a second del has none.
         self.assertEqual(subprocess.run([str(harness.program("command")), "/C del C:\\LOGS\\CALLS.LOG"],
-                                        env=self.env, capture_output=True, timeout=10).returncode, 0)
-        self.assertFalse(log.exists())
+                                        env=self.env, capture_output=True, timeout=10).returncode, 1)
+        self.assertTrue(log.exists())
 
     def test_rewritten_or_truncated_after_archiving_is_kept(self):
         log = self.logs / "CALLS.LOG"
@@ -420,14 +420,19 @@ class DeleteAgainstAnOpeningWriter(unittest.TestCase):
         self.addCleanup(ws.close)
         env = harness.trund_environment("C=%s" % ws.root)
         outcomes = collections.Counter()
-        into_removed = []
+        into_removed, lost = [], []
 
         def lane(number):
             writer = subprocess.Popen([sys.executable, "-c", RACING_WRITER], stdin=subprocess.PIPE,
                                       stdout=subprocess.PIPE, text=True, bufsize=1)
             path = ws.dir("lane%d" % number) / "RACED.LOG"
+            archive = "C:\\LANE%d\\ARC" % number
             for trial in range(trials // lanes):
                 path.write_bytes(b"line\n")
+                added = subprocess.run([str(harness.program("pkzip")), "-a", archive,
+                                        "C:\\LANE%d\\RACED.LOG" % number], env=env, capture_output=True, timeout=10)
+                assert added.returncode == 0, added.stderr
+                (path.parent / "ARC.ZIP").unlink()
                 # Spread over the time del takes, so that some opens come
                 # at each of its steps.
                 writer.stdin.write("%s %f\n" % (path, random.uniform(0, 0.002)))
@@ -438,7 +443,12 @@ class DeleteAgainstAnOpeningWriter(unittest.TestCase):
                 links = int(writer.stdout.readline())
                 if links == 0:
                     into_removed.append((number, trial, done.stderr))
-                outcomes[(done.returncode, path.exists())] += 1
+                # Its line is in the file that has the name: the tail del
+                # kept, the file it kept, or a new file.
+                left = path.read_bytes() if path.exists() else b""
+                if not left.endswith(b"raced\n"):
+                    lost.append((number, trial, left, done.stderr))
+                outcomes[(done.returncode, left)] += 1
                 path.unlink(missing_ok=True)
             writer.communicate()
 
@@ -449,7 +459,8 @@ class DeleteAgainstAnOpeningWriter(unittest.TestCase):
             t.join()
         self.assertEqual(sum(outcomes.values()), trials)
         self.assertEqual(into_removed, [], outcomes)
-        print("%d trials in %.1f s: (del status, file there afterwards): %s" %
+        self.assertEqual(lost, [], outcomes)
+        print("%d trials in %.1f s: (del status, the file afterwards): %s" %
               (trials, time.monotonic() - started, dict(outcomes)), file=sys.stderr)
 
 

@@ -150,7 +150,6 @@ std::vector<Case> cases() {
   };
   add("unchanged, nobody writes: removed, after a pause with the name moved aside", with(archived_all),
       Kind::removed, removed_whole);
-  add("no record, nobody writes: an ordinary delete", with(std::nullopt), Kind::removed, removed_whole);
   add("grew, nobody writes: the tail replaces the file, the old one under a second name until the pause is over",
       with(archived_head), Kind::head_removed, replaced_by_tail);
   {
@@ -294,12 +293,14 @@ std::vector<Case> cases() {
     add("not the owner, every holder seen and appending: in place", s, Kind::head_removed,
         {"lease", "holders", "collapse 4096"});
   }
-  add("no record and a writer has it", with(std::nullopt, LeaseAnswer::writers_have_it), Kind::kept, lease_tries(),
-      "File is in use");
-  add("no record, not the owner", with(std::nullopt, LeaseAnswer::refused), Kind::kept, {"lease"},
-      "only its owner or root");
-  add("no record, no leases on this file system", with(std::nullopt, LeaseAnswer::not_supported), Kind::kept,
-      {"lease"}, "no leases");
+  add("no record: not known to be archived, whoever has it", with(std::nullopt), Kind::kept, {},
+      "not known to be archived");
+  {
+    Situation s = with(archived_head, LeaseAnswer::not_supported);
+    s.holders = {false, {}};
+    add("no leases on this file system, and holders cannot be seen", s, Kind::kept, {"lease", "holders"},
+        "no leases");
+  }
   return table;
 }
 

@@ -37,12 +37,11 @@ std::optional<std::string> record_directory() {
   return directory;
 }
 
-// The run: the process that started the archiver and then del through
-// the interpreter (the interpreter becomes the archiver, so both have
-// the same parent), told apart from an earlier holder of its number by
-// its start time.
-std::string run_key(pid_t parent = ::getppid()) {
-  std::ifstream stat_file("/proc/" + std::to_string(parent) + "/stat");
+// The run: the process group that runs the archiver and then del (trund
+// and its children, a script around the archiver included), told apart
+// from a later group of the same number by the start time of its leader.
+std::string run_key(pid_t group = ::getpgrp()) {
+  std::ifstream stat_file("/proc/" + std::to_string(group) + "/stat");
   std::string line;
   std::getline(stat_file, line);
   std::string started = "0";
@@ -55,7 +54,7 @@ std::string run_key(pid_t parent = ::getppid()) {
       if (number == 22) started = field;
     }
   }
-  return std::to_string(parent) + "-" + started;
+  return std::to_string(group) + "-" + started;
 }
 
 // 64-bit FNV-1a: a short, fixed-length name for a path; the record holds

@@ -80,11 +80,8 @@ std::string cannot_hold_still(LeaseAnswer lease) {
     return "File is in use or may be opened while it is removed, and only its owner or root can hold it "
            "still (a lease); kept: run trund as the file's owner or as root";
   }
-  if (lease == LeaseAnswer::not_supported) {
-    return "File may be opened while it is removed and this file system cannot hold it still (no leases); "
-           "kept";
-  }
-  return "File is in use";
+  return "File may be opened while it is removed and this file system cannot hold it still (no leases); "
+         "kept: keep the file on a local file system";
 }
 
 Removal remove_head_in_place(RotationHost& host, const ArchivedHead& head, const FileFacts& file,
@@ -121,6 +118,11 @@ Removal remove_head_in_place(RotationHost& host, const ArchivedHead& head, const
 
 Removal remove_archived(RotationHost& host) {
   const auto record = host.take_record();
+  // Only what an archiver of this run stored may go.
+  if (!record) {
+    return kept("File is not known to be archived (no record of an archiver of this run); kept: trund removes "
+                "only what its archiver stored");
+  }
   for (int attempt = 1;; ++attempt) {
     const bool last = attempt == tries;
     // While the lease is held, nothing writes to the file.
@@ -131,18 +133,13 @@ Removal remove_archived(RotationHost& host) {
       continue;
     }
     const FileFacts file = host.opened();
-    if (record) {
-      if (auto why = not_what_was_archived(host, *record, file)) return kept(*why);
-    }
+    if (auto why = not_what_was_archived(host, *record, file)) return kept(*why);
     const auto named = host.named();
     if (!named || !same_file(*named, file)) {
       return kept(std::string("File changed since it was archived (another file has its name now)") + next_run);
     }
-    if (lease != LeaseAnswer::held) {
-      if (!record) return kept(cannot_hold_still(lease));
-      return remove_head_in_place(host, *record, file, lease);
-    }
-    const bool grew = record && file.size > record->size;
+    if (lease != LeaseAnswer::held) return remove_head_in_place(host, *record, file, lease);
+    const bool grew = file.size > record->size;
     if (auto removal = grew ? replace_with_tail(host, record->size) : remove_whole(host)) return *removal;
     if (last) return opened_meanwhile();
     // The waiting writer goes on once the lease is given back; what it

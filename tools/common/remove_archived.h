@@ -12,8 +12,8 @@
 //   archived head is removed in place, in whole blocks, when every
 //   program that has it open for writing appends.
 // - Otherwise the file is kept, with one line saying why and what to do.
-// Without a record (a file the archiver did not add in this run) the
-// whole file is removed only while no program has it open for writing.
+// Without a record (a file no archiver of this run added) nothing is
+// removed: what is in no archive is never lost.
 #pragma once
 
 #include <string>
