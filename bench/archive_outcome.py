@@ -5,7 +5,7 @@ log and on logs of the sizes given; and trund's report run on the same
 logs. Every round runs every program once, in alternating order, on a
 fresh copy of the log.
 
-    python3 bench/archive_outcome.py --build BUILD_DIR --work TMPFS_DIR
+    python3 bench/archive_outcome.py --build BUILD_DIR --work TMPFS_DIR --measure MEASURE_RUNS
         [--sizes-mib 16,256,1024] [--small-rounds 200] [--rounds 3]
         [--no-targets]
 
@@ -23,7 +23,6 @@ import statistics
 import subprocess
 import sys
 import tempfile
-import time
 from pathlib import Path
 
 from make_log import make_log
@@ -77,18 +76,16 @@ def programs(trund, layout, with_report):
     return chosen
 
 
-def run_once(argv, cwd, env):
-    """Wall seconds and peak resident KiB of one run, output to /dev/null."""
-    with open(os.devnull, "wb") as null, open(os.devnull, "rb") as nothing:
-        start = time.perf_counter()
-        child = subprocess.Popen(argv, cwd=cwd, env=env, stdin=nothing, stdout=null, stderr=null,
-                                 start_new_session=True)
-        _, status, usage = os.wait4(child.pid, 0)
-        elapsed = time.perf_counter() - start
-    child.returncode = os.waitstatus_to_exitcode(status)
-    if child.returncode != 0:
-        sys.exit("%s ended with status %d" % (" ".join(argv), child.returncode))
-    return elapsed, usage.ru_maxrss
+def run_once(measure_runs, argv, cwd, env):
+    """Wall seconds and peak resident KiB of one run (input and output
+    /dev/null, no terminal), as bench/measure_runs.c takes them: started
+    from Python, the peak would be Python's."""
+    done = subprocess.run([str(measure_runs), "--once", os.devnull, os.devnull] + argv, cwd=cwd, env=env,
+                          check=True, capture_output=True, text=True)
+    _, wall_ns, _, peak_kib, status = (int(field) for field in done.stdout.split())
+    if status != 0:
+        sys.exit("%s ended with status %d" % (" ".join(argv), status))
+    return wall_ns / 1e9, peak_kib
 
 
 def system_calls(argv, cwd, env):
@@ -108,7 +105,7 @@ def system_calls(argv, cwd, env):
     return None
 
 
-def measure(layout, chosen, rounds, size, count_calls):
+def measure(measure_runs, layout, chosen, rounds, size, count_calls):
     """Per program: median wall seconds, median peak KiB, system calls."""
     times = [[] for _ in chosen]
     peaks = [[] for _ in chosen]
@@ -118,7 +115,7 @@ def measure(layout, chosen, rounds, size, count_calls):
             name, argv, cwd = chosen[index]
             layout.fresh()
             layout.config(size + 1 if name == "trund report run" else max(size // 2, 1))
-            elapsed, peak = run_once(argv, cwd, layout.env)
+            elapsed, peak = run_once(measure_runs, argv, cwd, layout.env)
             times[index].append(elapsed)
             peaks[index].append(peak)
     calls = []
@@ -141,12 +138,14 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--build", required=True, type=Path)
     parser.add_argument("--work", required=True, type=Path)
+    parser.add_argument("--measure", required=True, type=Path, help="bench/measure_runs.c, built")
     parser.add_argument("--sizes-mib", default="16,256,1024")
     parser.add_argument("--small-rounds", type=int, default=200)
     parser.add_argument("--rounds", type=int, default=3)
     parser.add_argument("--no-targets", action="store_true")
     args = parser.parse_args()
     trund = (args.build / "bin" / "trund").resolve()
+    measure_runs = args.measure.resolve()
     sizes = [int(size) for size in args.sizes_mib.split(",") if size]
     args.work.mkdir(parents=True, exist_ok=True)
 
@@ -156,7 +155,7 @@ def main():
         make_log(small_log, SMALL_BYTES)
         layout = Layout(root / "small", small_log)
         chosen = programs(trund, layout, with_report=False)
-        small = measure(layout, chosen, args.small_rounds, SMALL_BYTES, count_calls=True)
+        small = measure(measure_runs, layout, chosen, args.small_rounds, SMALL_BYTES, count_calls=True)
         print_table("A 6 KB log, %d interleaved rounds, medians:" % args.small_rounds, chosen, small)
         ratio = small[0][0] / small[2][0]
         print("  trund outcome / zip: %.2fx (target %.1fx)" % (ratio, SMALL_TARGET))
@@ -167,7 +166,7 @@ def main():
             make_log(log, size_mib * 1024 * 1024)
             layout = Layout(root / ("mib%d" % size_mib), log)
             chosen = programs(trund, layout, with_report=True)
-            results = measure(layout, chosen, args.rounds, size_mib * 1024 * 1024, count_calls=False)
+            results = measure(measure_runs, layout, chosen, args.rounds, size_mib * 1024 * 1024, count_calls=False)
             print_table("\nA %d MiB log, %d interleaved rounds, medians:" % (size_mib, args.rounds), chosen, results)
             growth[size_mib] = results
             shutil.rmtree(layout.root)
