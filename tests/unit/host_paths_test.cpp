@@ -24,14 +24,14 @@ class HostPaths : public ::testing::Test {
     tree.file("exact/abc", "lower");
   }
 
-  struct Case {
+  struct Expected {
     std::string_view full_name;
     Kind kind;
     std::string_view relative;  // "" for the drive's directory
   };
 
-  void expect_locations(std::initializer_list<Case> cases) const {
-    for (const Case& c : cases) {
+  void expect_locations(std::initializer_list<Expected> cases) const {
+    for (const Expected& c : cases) {
       const auto answer = locate(drives, c.full_name);
       ASSERT_TRUE(succeeded(answer)) << c.full_name;
       const HostLocation& location = std::get<HostLocation>(answer);
