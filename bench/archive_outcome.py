@@ -25,7 +25,7 @@ import sys
 import tempfile
 from pathlib import Path
 
-from make_log import make_log
+from pkzip_vs_zip import logs_for
 
 SMALL_BYTES = 6 * 1024
 SMALL_TARGET = 1.5
@@ -146,14 +146,15 @@ def main():
     args = parser.parse_args()
     trund = (args.build / "bin" / "trund").resolve()
     measure_runs = args.measure.resolve()
-    sizes = [int(size) for size in args.sizes_mib.split(",") if size]
+    sizes = sorted(int(size) for size in args.sizes_mib.split(",") if size)
     args.work.mkdir(parents=True, exist_ok=True)
 
+    # The logs of the archiver's benchmark, made once in the same place:
+    # the smaller ones are the start of the largest.
+    logs = logs_for(args.work, sorted({SMALL_BYTES} | {size * 1024 * 1024 for size in sizes}))
     with tempfile.TemporaryDirectory(prefix="trund-outcome-", dir=args.work) as temporary:
         root = Path(temporary)
-        small_log = root / "small.log"
-        make_log(small_log, SMALL_BYTES)
-        layout = Layout(root / "small", small_log)
+        layout = Layout(root / "small", logs[SMALL_BYTES])
         chosen = programs(trund, layout, with_report=False)
         small = measure(measure_runs, layout, chosen, args.small_rounds, SMALL_BYTES, count_calls=True)
         print_table("A 6 KB log, %d interleaved rounds, medians:" % args.small_rounds, chosen, small)
@@ -162,9 +163,7 @@ def main():
 
         growth = {}
         for size_mib in sizes:
-            log = args.work / ("application-%dMiB.log" % size_mib)
-            make_log(log, size_mib * 1024 * 1024)
-            layout = Layout(root / ("mib%d" % size_mib), log)
+            layout = Layout(root / ("mib%d" % size_mib), logs[size_mib * 1024 * 1024])
             chosen = programs(trund, layout, with_report=True)
             results = measure(measure_runs, layout, chosen, args.rounds, size_mib * 1024 * 1024, count_calls=False)
             print_table("\nA %d MiB log, %d interleaved rounds, medians:" % (size_mib, args.rounds), chosen, results)

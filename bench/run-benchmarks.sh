@@ -11,8 +11,8 @@
 #     `zip -q A F && rm F` and pigz -6, also on one processor (taskset), on
 #     a 6 KB log and on application logs of the sizes given, with the time
 #     per MiB between the sizes; the report run on the same logs;
-#  3. the archiver alone against zip -q and pigz on each log
-#     (bench/pkzip_vs_zip.py).
+#  3. the archiver alone against zip -q and pigz -6 on the same logs, on
+#     one processor and on all (bench/pkzip_vs_zip.py).
 # The logs and every file written go to --work (default /dev/shm/trund-bench,
 # tmpfs, so that no disk is timed); it needs about three times the largest
 # log. --build (default build-release) is configured as a Release build and
@@ -80,17 +80,10 @@ echo "== Archive outcome, small and growing logs =="
 python3 "$top/bench/archive_outcome.py" --build "$build" --work "$work" --measure "$work/measure_runs" \
   --sizes-mib "$sizes" --small-rounds "$small_rounds" --rounds "$rounds" "${targets[@]}" || missed=1
 
-for size in ${sizes//,/ }; do
-  echo
-  echo "== The archiver alone, $size MiB =="
-  # It exits 1 both for a missed target and for a failure of its own; a
-  # quick run only asks that it ran.
-  if ! python3 "$top/bench/pkzip_vs_zip.py" --build "$build" --size-mib "$size" --runs "$rounds" \
-      --work "$work/archive-$size" 2>"$work/archiver-errors"; then
-    cat "$work/archiver-errors" >&2
-    if [ "$quick" = no ] || grep -q Traceback "$work/archiver-errors"; then missed=1; fi
-  fi
-done
+echo
+echo "== The archiver alone, on one processor and on all =="
+python3 "$top/bench/pkzip_vs_zip.py" --build "$build" --sizes-mib "$sizes" --processors 1,all --runs "$rounds" \
+  --work "$work" "${targets[@]}" || missed=1
 
 echo
 echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
