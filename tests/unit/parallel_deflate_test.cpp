@@ -7,90 +7,95 @@
 
 #include <cstdio>
 #include <cstring>
-#include <random>
 #include <string>
+
+#include "deflate_samples.h"
 
 namespace trund::pkzip {
 namespace {
 
-// Text with long repeats and noise, so matches reach across chunk ends.
-std::string sample_text(std::size_t size) {
-  std::mt19937 random(1996);
-  std::string text;
-  while (text.size() < size) {
-    text += "06-14-1996 09:05:30 CALL " + std::to_string(random() % 100000) + " ANSWERED\r\n";
-  }
-  text.resize(size);
-  return text;
+constexpr std::size_t chunk = 32 * 1024;
+
+FILE* file_holding(const std::string& bytes) {
+  FILE* file = std::tmpfile();
+  std::fwrite(bytes.data(), 1, bytes.size(), file);
+  std::fflush(file);
+  return file;
 }
 
-std::string inflate_raw(const std::string& compressed, bool& ended) {
-  z_stream stream{};
-  inflateInit2(&stream, -15);
-  std::string out;
-  char buffer[65536];
-  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(compressed.data()));
-  stream.avail_in = static_cast<uInt>(compressed.size());
-  int status = Z_OK;
-  while (status == Z_OK) {
-    stream.next_out = reinterpret_cast<Bytef*>(buffer);
-    stream.avail_out = sizeof buffer;
-    status = inflate(&stream, Z_NO_FLUSH);
-    out.append(buffer, sizeof buffer - stream.avail_out);
-  }
-  ended = status == Z_STREAM_END && stream.avail_in == 0;
-  inflateEnd(&stream);
-  return out;
+std::string compress_all(ParallelDeflate& deflate) {
+  std::string compressed;
+  std::uint8_t buffer[1000];  // smaller than a chunk's output: handed out in parts
+  while (const std::size_t got = deflate.read(buffer)) compressed.append(reinterpret_cast<char*>(buffer), got);
+  return compressed;
 }
 
 TEST(ParallelDeflate, StreamInflatesToTheFileAtEveryChunkEdge) {
-  constexpr std::size_t chunk = 32 * 1024;
-  const std::string text = sample_text(5 * chunk + 7);
+  const std::string bytes = sample_bytes(40 * chunk + 7);
   for (const std::size_t size : {std::size_t{0}, std::size_t{1}, chunk - 1, chunk, chunk + 1, 3 * chunk,
-                                 5 * chunk + 7}) {
-    for (const unsigned workers : {1u, 4u}) {
-      FILE* file = std::tmpfile();
+                                 5 * chunk + 7, 40 * chunk + 7}) {
+    for (const unsigned workers : {1u, 4u, 9u}) {
+      FILE* file = file_holding(bytes.substr(0, size));
       ASSERT_NE(file, nullptr);
-      std::fwrite(text.data(), 1, size, file);
-      std::fflush(file);
-      ::lseek(fileno(file), 0, SEEK_SET);
-      ParallelDeflate deflate(fileno(file), {.level = 7, .chunk_bytes = chunk, .workers = workers});
-      std::string compressed;
-      std::uint8_t buffer[1000];  // smaller than a chunk's output: handed out in parts
-      while (const std::size_t got = deflate.read(buffer)) compressed.append(reinterpret_cast<char*>(buffer), got);
+      ParallelDeflate deflate(fileno(file), {.level = 6, .chunk_bytes = chunk, .workers = workers});
+      const std::string compressed = compress_all(deflate);
       std::fclose(file);
 
       bool ended = false;
       const std::string restored = inflate_raw(compressed, ended);
       EXPECT_TRUE(ended) << size << " bytes, " << workers << " workers";
-      EXPECT_EQ(restored, text.substr(0, size)) << size << " bytes, " << workers << " workers";
+      EXPECT_EQ(restored, bytes.substr(0, size)) << size << " bytes, " << workers << " workers";
       EXPECT_EQ(deflate.total_bytes(), size);
       EXPECT_EQ(deflate.compressed_bytes(), compressed.size());
-      EXPECT_EQ(deflate.crc(), crc32(0, reinterpret_cast<const Bytef*>(text.data()), static_cast<uInt>(size)));
+      EXPECT_EQ(deflate.crc(), crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(size)));
+      EXPECT_EQ(deflate.layout().final_block_appended, size % chunk == 0);
+      EXPECT_EQ(deflate.layout().chunks.size(), (size + chunk - 1) / chunk);
     }
   }
 }
 
-// A file on disk and the stream made from it, for the read-back check.
+// A file and a stream made from it, for the read-back check.
 struct MadeStream {
   FILE* file;
   std::string compressed;
   StreamLayout layout;
 };
 
-MadeStream make_stream(const std::string& text, std::size_t chunk) {
-  FILE* file = std::tmpfile();
-  std::fwrite(text.data(), 1, text.size(), file);
-  std::fflush(file);
-  ::lseek(fileno(file), 0, SEEK_SET);
-  ParallelDeflate deflate(fileno(file), {.level = 7, .chunk_bytes = chunk, .workers = 3});
-  std::string compressed;
-  std::uint8_t buffer[4096];
-  while (const std::size_t got = deflate.read(buffer)) compressed.append(reinterpret_cast<char*>(buffer), got);
+MadeStream make_stream(const std::string& bytes) {
+  FILE* file = file_holding(bytes);
+  ParallelDeflate deflate(fileno(file), {.level = 6, .chunk_bytes = chunk, .workers = 3});
+  std::string compressed = compress_all(deflate);
   return {file, compressed, deflate.layout()};
 }
 
-std::optional<std::string> check(const MadeStream& made, const std::string& stored) {
+// The same file as one stream whose chunks are primed with the window
+// before them, as zlib can make it: matches reach back into the chunk
+// before, which the check must resolve from the file.
+MadeStream make_primed_stream(const std::string& bytes) {
+  MadeStream made{file_holding(bytes), "", {}};
+  for (std::size_t offset = 0; offset < bytes.size(); offset += chunk) {
+    const std::size_t size = std::min(chunk, bytes.size() - offset);
+    const bool last = offset + size == bytes.size();
+    z_stream stream{};
+    deflateInit2(&stream, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+    if (offset > 0) deflateSetDictionary(&stream, reinterpret_cast<const Bytef*>(bytes.data() + offset - window_bytes),
+                                         window_bytes);
+    std::string out(deflateBound(&stream, size) + 16, '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data() + offset));
+    stream.avail_in = static_cast<uInt>(size);
+    stream.next_out = reinterpret_cast<Bytef*>(out.data());
+    stream.avail_out = static_cast<uInt>(out.size());
+    deflate(&stream, last ? Z_FINISH : Z_SYNC_FLUSH);
+    out.resize(stream.total_out);
+    deflateEnd(&stream);
+    made.compressed += out;
+    made.layout.chunks.push_back(
+        {size, out.size(), static_cast<std::uint32_t>(crc32(0, stream.next_in - size, static_cast<uInt>(size)))});
+  }
+  return made;
+}
+
+std::optional<std::string> check(const MadeStream& made, const std::string& stored, unsigned workers) {
   std::size_t position = 0;
   const StreamReader read = [&](std::span<std::uint8_t> buffer) -> long {
     const std::size_t count = std::min(buffer.size(), stored.size() - position);
@@ -98,28 +103,37 @@ std::optional<std::string> check(const MadeStream& made, const std::string& stor
     position += count;
     return static_cast<long>(count);
   };
-  return check_stream(read, made.layout, fileno(made.file), 4);
+  return check_stream(read, made.layout, fileno(made.file), workers);
 }
 
 TEST(StreamCheck, PassesWhatWasMadeAndCatchesEveryDamage) {
-  constexpr std::size_t chunk = 32 * 1024;
   for (const std::size_t size : {std::size_t{0}, 3 * chunk, 3 * chunk + 100}) {
-    const MadeStream made = make_stream(sample_text(size), chunk);
-    EXPECT_EQ(made.layout.final_block_appended, size % chunk == 0) << size;
-    EXPECT_EQ(check(made, made.compressed), std::nullopt) << size;
-    EXPECT_NE(check(made, made.compressed.substr(0, made.compressed.size() - 1)), std::nullopt) << size;
-    EXPECT_NE(check(made, made.compressed + "x"), std::nullopt) << size;
-    if (size > 0) {
-      std::string flipped = made.compressed;
-      flipped[flipped.size() / 2] = static_cast<char>(flipped[flipped.size() / 2] ^ 0x10);
-      EXPECT_NE(check(made, flipped), std::nullopt) << size;
-      // The window that primes the second chunk no longer holds the file's
-      // bytes: the matches that reach into it give other bytes.
-      const std::string other(window_bytes, '#');
-      ASSERT_EQ(::pwrite(fileno(made.file), other.data(), other.size(), static_cast<off_t>(chunk - window_bytes)),
-                static_cast<ssize_t>(other.size()));
-      EXPECT_NE(check(made, made.compressed), std::nullopt) << size;
+    for (const unsigned workers : {1u, 4u}) {
+      const MadeStream made = make_stream(sample_bytes(size));
+      EXPECT_EQ(check(made, made.compressed, workers), std::nullopt) << size;
+      EXPECT_NE(check(made, made.compressed.substr(0, made.compressed.size() - 1), workers), std::nullopt) << size;
+      EXPECT_NE(check(made, made.compressed + "x", workers), std::nullopt) << size;
+      if (size > 0) {
+        std::string flipped = made.compressed;
+        flipped[flipped.size() / 2] = static_cast<char>(flipped[flipped.size() / 2] ^ 0x10);
+        EXPECT_NE(check(made, flipped, workers), std::nullopt) << size;
+      }
+      std::fclose(made.file);
     }
+  }
+}
+
+TEST(StreamCheck, ResolvesMatchesIntoTheChunkBeforeFromTheFile) {
+  const std::string bytes = sample_bytes(3 * chunk + 100, false);
+  for (const unsigned workers : {1u, 4u}) {
+    const MadeStream made = make_primed_stream(bytes);
+    EXPECT_EQ(check(made, made.compressed, workers), std::nullopt);
+    // The window before the second chunk no longer holds the file's bytes:
+    // the matches that reach into it give other bytes.
+    const std::string other(window_bytes, '#');
+    ASSERT_EQ(::pwrite(fileno(made.file), other.data(), other.size(), static_cast<off_t>(chunk - window_bytes)),
+              static_cast<ssize_t>(other.size()));
+    EXPECT_NE(check(made, made.compressed, workers), std::nullopt);
     std::fclose(made.file);
   }
 }
@@ -129,7 +143,7 @@ TEST(ParallelDeflate, ReadFailureIsReported) {
   ASSERT_EQ(::pipe(pipe_ends), 0);
   ::close(pipe_ends[0]);
   // A write-only descriptor cannot be read: the reader's error reaches read().
-  ParallelDeflate deflate(pipe_ends[1], {.level = 7, .chunk_bytes = 32 * 1024, .workers = 2});
+  ParallelDeflate deflate(pipe_ends[1], {.level = 6, .chunk_bytes = chunk, .workers = 2});
   std::uint8_t buffer[100];
   EXPECT_THROW(while (deflate.read(buffer) > 0){}, std::system_error);
   ::close(pipe_ends[1]);

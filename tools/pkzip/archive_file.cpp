@@ -16,7 +16,9 @@
 namespace trund::pkzip {
 namespace {
 
-constexpr std::size_t buffer_capacity = std::size_t{1} << 20;
+// Large enough that writing costs a system call per 128 KiB; a larger
+// buffer only adds to the archiver's peak memory.
+constexpr std::size_t buffer_capacity = std::size_t{128} << 10;
 
 std::string directory_of(const std::string& path) {
   const auto slash = path.rfind('/');

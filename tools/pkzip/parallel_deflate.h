@@ -1,13 +1,13 @@
 // One file as a raw deflate stream, compressed in chunks on every
-// processor at once. Each chunk is primed with the 32 KiB of the file
-// before it and ends on a byte boundary, so the chunks join into one
-// stream that compresses almost as well as a single pass.
+// processor the archiver may use. The chunks are compressed independently
+// and joined into one stream (see chunk_compressor.h); at most one chunk
+// per compressing thread, and one more, is in flight at a time, so the
+// memory needed does not grow with the file.
 #pragma once
 
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -20,9 +20,9 @@
 namespace trund::pkzip {
 
 struct DeflateSettings {
-  int level;
+  int level;  // libdeflate's, 1 to 12
   std::size_t chunk_bytes;
-  unsigned workers;
+  unsigned workers;  // processors to compress on
 };
 
 // The settings chosen for the archiver: see docs/stand-ins.md for why.
@@ -30,9 +30,10 @@ DeflateSettings default_deflate_settings();
 
 class ParallelDeflate {
  public:
-  // Starts reading fd (positioned at its start) and compressing it: its
-  // first `size` bytes, or fewer when it ends before (a file that grows
-  // meanwhile is read as it was when the size was taken).
+  // Starts compressing the file fd from its start: its first `size`
+  // bytes, or fewer when it ends before (a file that grows meanwhile is
+  // read as it was when the size was taken). A file of one chunk, or a
+  // single worker, is compressed by read() itself, without threads.
   ParallelDeflate(int fd, DeflateSettings settings,
                   std::uint64_t size = std::numeric_limits<std::uint64_t>::max());
   ~ParallelDeflate();
@@ -40,10 +41,11 @@ class ParallelDeflate {
   ParallelDeflate& operator=(const ParallelDeflate&) = delete;
 
   // Copies the next compressed bytes into out; 0 once the stream has
-  // ended. Throws std::system_error when reading the file failed.
+  // ended. Throws std::system_error when reading the file failed or
+  // there was no memory.
   std::size_t read(std::span<std::uint8_t> out);
 
-  // Bytes read from the file so far (the reader runs ahead of read()).
+  // Bytes read from the file so far (the workers run ahead of read()).
   std::uint64_t bytes_read() const;
   // Valid once read() has answered 0: the file's bytes and their CRC-32.
   std::uint64_t total_bytes() const { return total_bytes_; }
@@ -52,10 +54,19 @@ class ParallelDeflate {
   const StreamLayout& layout() const { return layout_; }
 
  private:
-  struct Chunk;
-  void read_file();
-  void compress_chunks();
+  struct Piece;
+  struct Workspace;
+  static constexpr std::uint64_t end_unknown = ~std::uint64_t{0};
+
+  bool more_to_claim() const;
+  bool may_claim() const;
+  // Reads and compresses the next chunk; called with the lock held, which
+  // it gives up while it works.
+  void compress_next(std::unique_lock<std::mutex>& lock, Workspace& workspace);
+  void run_worker();
   void stop();
+  Piece& piece(std::uint64_t index);
+  std::size_t hand_out(Piece& front, std::span<std::uint8_t> out);
 
   int fd_;
   DeflateSettings settings_;
@@ -63,15 +74,17 @@ class ParallelDeflate {
 
   mutable std::mutex mutex_;
   std::condition_variable changed_;
-  std::deque<std::shared_ptr<Chunk>> in_order_;  // read, not yet handed out
-  std::deque<std::shared_ptr<Chunk>> to_compress_;
-  bool reading_done_ = false;
+  std::vector<Piece> pieces_;  // chunk i in pieces_[i % size], while in flight
+  std::uint64_t next_claim_ = 0;
+  std::uint64_t next_out_ = 0;
+  std::uint64_t end_index_ = end_unknown;  // the chunk that ends the file
+  unsigned live_workers_ = 0;
   bool stopping_ = false;
-  int read_error_ = 0;
+  int error_ = 0;
   std::uint64_t bytes_read_ = 0;
+  std::unique_ptr<Workspace> own_workspace_;  // for compressing in read()
 
-  std::size_t output_offset_ = 0;  // within in_order_.front()'s output
-  bool final_block_needed_ = true;
+  std::size_t output_offset_ = 0;  // within the front piece's output
   std::size_t trailer_offset_ = 0;  // of the final block handed out
   std::uint64_t total_bytes_ = 0;
   std::uint32_t crc_ = 0;
@@ -79,7 +92,6 @@ class ParallelDeflate {
   StreamLayout layout_;
 
   std::vector<std::thread> workers_;
-  std::thread reader_;
 };
 
 }  // namespace trund::pkzip

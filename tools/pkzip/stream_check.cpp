@@ -1,22 +1,31 @@
 #include "pkzip/stream_check.h"
 
+#include <libdeflate.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <condition_variable>
 #include <deque>
+#include <memory>
 #include <mutex>
+#include <new>
+#include <system_error>
 #include <thread>
 #include <vector>
 
 namespace trund::pkzip {
 namespace {
 
+// Before the window: the header of a stored block that holds it (not
+// final, stored, then its length and the length's complement).
+constexpr std::size_t window_header_bytes = 5;
+
+// One chunk's stored bytes, read from the stream, with room before them
+// for the window and after them for a final block.
 struct Job {
   std::size_t index;
   std::uint64_t file_offset;
-  std::vector<std::uint8_t> compressed;
+  std::unique_ptr<std::uint8_t[]> bytes;
 };
 
 bool read_exactly(const StreamReader& read, std::span<std::uint8_t> buffer) {
@@ -29,123 +38,231 @@ bool read_exactly(const StreamReader& read, std::span<std::uint8_t> buffer) {
   return true;
 }
 
-bool read_window(int fd, std::uint64_t offset, std::vector<std::uint8_t>& window) {
-  window.resize(static_cast<std::size_t>(std::min<std::uint64_t>(window_bytes, offset)));
+bool read_at(int fd, std::uint64_t offset, std::span<std::uint8_t> buffer) {
   std::size_t filled = 0;
-  while (filled < window.size()) {
-    const ssize_t got = ::pread(fd, window.data() + filled, window.size() - filled,
-                                static_cast<off_t>(offset - window.size() + filled));
+  while (filled < buffer.size()) {
+    const ssize_t got =
+        ::pread(fd, buffer.data() + filled, buffer.size() - filled, static_cast<off_t>(offset + filled));
     if (got <= 0) return false;
     filled += static_cast<std::size_t>(got);
   }
   return true;
 }
 
-// True when the chunk inflates to exactly its file bytes, ending the
-// stream only when it must.
-bool chunk_inflates(const Job& job, const StreamLayout::Chunk& chunk, bool ends_stream, int source_fd,
-                    std::vector<std::uint8_t>& window, std::vector<std::uint8_t>& out) {
-  if (!read_window(source_fd, job.file_offset, window)) return false;
-  z_stream stream{};
-  if (inflateInit2(&stream, -15) != Z_OK) return false;
-  if (!window.empty() &&
-      inflateSetDictionary(&stream, window.data(), static_cast<uInt>(window.size())) != Z_OK) {
-    inflateEnd(&stream);
-    return false;
-  }
-  out.resize(static_cast<std::size_t>(chunk.size) + 1);  // room for one byte too many
-  stream.next_in = const_cast<Bytef*>(job.compressed.data());
-  stream.avail_in = static_cast<uInt>(job.compressed.size());
-  stream.next_out = out.data();
-  stream.avail_out = static_cast<uInt>(out.size());
-  int status = Z_OK;
-  while (status == Z_OK && stream.avail_in > 0 && stream.avail_out > 0) status = inflate(&stream, Z_SYNC_FLUSH);
-  const std::size_t produced = out.size() - stream.avail_out;
-  inflateEnd(&stream);
-  const bool ended = status == Z_STREAM_END;
-  return (ended || status == Z_OK || status == Z_BUF_ERROR) && ended == ends_stream && stream.avail_in == 0 &&
-         produced == chunk.size && crc32(0, out.data(), static_cast<uInt>(produced)) == chunk.crc;
+std::size_t window_before(std::uint64_t file_offset) {
+  return static_cast<std::size_t>(std::min<std::uint64_t>(window_bytes, file_offset));
 }
+
+// Inflates one chunk as a whole-buffer inflater can: as a stream of its
+// own that begins with the window of file bytes before the chunk in a
+// stored block, so that matches reaching back before the chunk find what
+// an inflater of the whole entry would have, and, when the chunk must not
+// end the entry's stream, ends with an empty final block after it.
+class ChunkInflater {
+ public:
+  ChunkInflater(const StreamLayout& layout, int source_fd)
+      : layout_(layout),
+        source_fd_(source_fd),
+        decompressor_(libdeflate_alloc_decompressor()),
+        room_(window_bytes + largest_chunk(layout) + 1),
+        out_(decompressor_ ? new (std::nothrow) std::uint8_t[room_] : nullptr) {}
+  ~ChunkInflater() { libdeflate_free_decompressor(decompressor_); }
+  ChunkInflater(const ChunkInflater&) = delete;
+  ChunkInflater& operator=(const ChunkInflater&) = delete;
+
+  bool ready() const { return out_ != nullptr; }
+
+  // True when the chunk inflates to exactly its file bytes, ending the
+  // stream only when it must.
+  bool inflates(Job& job) const {
+    const StreamLayout::Chunk& chunk = layout_.chunks[job.index];
+    const bool ends_stream = job.index + 1 == layout_.chunks.size() && !layout_.final_block_appended;
+    const std::size_t window = window_before(job.file_offset);
+    std::uint8_t* const bytes = job.bytes.get();
+    bytes[0] = 0;
+    bytes[1] = static_cast<std::uint8_t>(window);
+    bytes[2] = static_cast<std::uint8_t>(window >> 8);
+    bytes[3] = static_cast<std::uint8_t>(~bytes[1]);
+    bytes[4] = static_cast<std::uint8_t>(~bytes[2]);
+    if (!read_at(source_fd_, job.file_offset - window, {bytes + window_header_bytes, window})) return false;
+    const std::size_t stored_end = window_header_bytes + window + static_cast<std::size_t>(chunk.compressed_size);
+    std::size_t end = stored_end;
+    if (!ends_stream) {
+      // A chunk that does not end the stream ends with an empty stored block.
+      if (chunk.compressed_size < empty_stored_lengths.size() ||
+          !std::equal(empty_stored_lengths.begin(), empty_stored_lengths.end(),
+                      bytes + stored_end - empty_stored_lengths.size())) {
+        return false;
+      }
+      std::copy(final_block.begin(), final_block.end(), bytes + stored_end);
+      end += final_block.size();
+    }
+    std::size_t used = 0;
+    std::size_t produced = 0;
+    return libdeflate_deflate_decompress_ex(decompressor_, bytes, end, out_.get(), room_, &used, &produced) ==
+               LIBDEFLATE_SUCCESS &&
+           used == end && produced == window + chunk.size &&
+           libdeflate_crc32(0, out_.get() + window, static_cast<std::size_t>(chunk.size)) == chunk.crc;
+  }
+
+  static std::size_t job_room(const StreamLayout& layout) {
+    std::uint64_t largest = 0;
+    for (const auto& chunk : layout.chunks) largest = std::max(largest, chunk.compressed_size);
+    return window_header_bytes + window_bytes + static_cast<std::size_t>(largest) + final_block.size();
+  }
+
+ private:
+  static std::size_t largest_chunk(const StreamLayout& layout) {
+    std::uint64_t largest = 0;
+    for (const auto& chunk : layout.chunks) largest = std::max(largest, chunk.size);
+    return static_cast<std::size_t>(largest);
+  }
+
+  const StreamLayout& layout_;
+  int source_fd_;
+  libdeflate_decompressor* decompressor_;
+  std::size_t room_;
+  std::unique_ptr<std::uint8_t[]> out_;
+};
+
+// The chunks are read in order by the caller and inflated by the threads,
+// or by the caller itself when there are none; one buffer per thread and
+// one more are in use at a time.
+class ChunkChecks {
+ public:
+  ChunkChecks(const StreamLayout& layout, int source_fd, unsigned threads)
+      : layout_(layout), source_fd_(source_fd) {
+    try {
+      for (unsigned i = 0; i < threads; ++i) threads_.emplace_back([this] { run_thread(); });
+    } catch (const std::system_error&) {
+      // Checked on the threads there are, or by the caller.
+    }
+    if (threads_.empty()) {
+      own_inflater_ = std::make_unique<ChunkInflater>(layout, source_fd);
+      if (!own_inflater_->ready()) fail("there is not enough memory to check the new entry");
+    }
+    std::lock_guard lock(mutex_);
+    for (std::size_t i = 0; i <= threads_.size(); ++i) {
+      spare_.emplace_back(new (std::nothrow) std::uint8_t[ChunkInflater::job_room(layout)]);
+      if (!spare_.back() && !failure_) failure_ = "there is not enough memory to check the new entry";
+    }
+  }
+
+  ~ChunkChecks() {
+    {
+      std::lock_guard lock(mutex_);
+      all_read_ = true;
+    }
+    changed_.notify_all();
+    for (auto& thread : threads_) thread.join();
+  }
+
+  void fail(std::string why) {
+    std::lock_guard lock(mutex_);
+    if (!failure_) failure_ = std::move(why);
+    changed_.notify_all();
+  }
+
+  // Reads chunk index from the stream and has it checked; false once
+  // something failed.
+  bool check_next(const StreamReader& read, std::size_t index, std::uint64_t file_offset) {
+    Job job{index, file_offset, nullptr};
+    {
+      std::unique_lock lock(mutex_);
+      changed_.wait(lock, [&] { return !spare_.empty() || failure_; });
+      if (failure_) return false;
+      job.bytes = std::move(spare_.back());
+      spare_.pop_back();
+    }
+    const std::size_t window = window_before(file_offset);
+    if (!read_exactly(read, {job.bytes.get() + window_header_bytes + window,
+                             static_cast<std::size_t>(layout_.chunks[index].compressed_size)})) {
+      fail("the new entry is shorter than written");
+      return false;
+    }
+    if (own_inflater_) {
+      const bool inflated = own_inflater_->inflates(job);
+      finish(inflated, std::move(job.bytes));
+    } else {
+      std::lock_guard lock(mutex_);
+      jobs_.push_back(std::move(job));
+      changed_.notify_all();
+    }
+    return true;
+  }
+
+  // Waits for every check; what failed, if anything did.
+  std::optional<std::string> outcome() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return failure_ || (jobs_.empty() && busy_ == 0); });
+    return failure_;
+  }
+
+ private:
+  void finish(bool inflated, std::unique_ptr<std::uint8_t[]> bytes) {
+    std::lock_guard lock(mutex_);
+    if (!inflated && !failure_) failure_ = "the new entry reads back differently";
+    spare_.push_back(std::move(bytes));
+    changed_.notify_all();
+  }
+
+  void run_thread() {
+    const ChunkInflater inflater(layout_, source_fd_);
+    if (!inflater.ready()) fail("there is not enough memory to check the new entry");
+    for (;;) {
+      Job job;
+      {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return !jobs_.empty() || all_read_ || failure_; });
+        if (failure_ || jobs_.empty()) return;
+        job = std::move(jobs_.front());
+        jobs_.pop_front();
+        ++busy_;
+      }
+      const bool inflated = inflater.inflates(job);
+      {
+        std::lock_guard lock(mutex_);
+        --busy_;
+      }
+      finish(inflated, std::move(job.bytes));
+    }
+  }
+
+  const StreamLayout& layout_;
+  int source_fd_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<std::unique_ptr<std::uint8_t[]>> spare_;
+  std::deque<Job> jobs_;
+  unsigned busy_ = 0;
+  bool all_read_ = false;
+  std::optional<std::string> failure_;
+  std::unique_ptr<ChunkInflater> own_inflater_;
+  std::vector<std::thread> threads_;
+};
 
 }  // namespace
 
 std::optional<std::string> check_stream(const StreamReader& read, const StreamLayout& layout, int source_fd,
                                         unsigned workers) {
-  workers = std::max(1u, workers);
-  const std::size_t most_waiting = 2 * std::size_t{workers};
-  std::mutex mutex;
-  std::condition_variable changed;
-  std::deque<Job> jobs;
-  bool all_read = false;
-  std::optional<std::string> failure;
-  const auto fail = [&](std::string why) {
-    std::lock_guard lock(mutex);
-    if (!failure) failure = std::move(why);
-    changed.notify_all();
-  };
-
-  std::vector<std::thread> threads;
-  for (unsigned i = 0; i < workers; ++i) {
-    threads.emplace_back([&] {
-      std::vector<std::uint8_t> window;
-      std::vector<std::uint8_t> out;
-      for (;;) {
-        Job job;
-        {
-          std::unique_lock lock(mutex);
-          changed.wait(lock, [&] { return !jobs.empty() || all_read || failure; });
-          if (failure || jobs.empty()) return;
-          job = std::move(jobs.front());
-          jobs.pop_front();
-          changed.notify_all();
-        }
-        const bool last = job.index + 1 == layout.chunks.size();
-        if (!chunk_inflates(job, layout.chunks[job.index], last && !layout.final_block_appended, source_fd,
-                            window, out)) {
-          fail("the new entry reads back differently");
-        }
-      }
-    });
-  }
-
+  const unsigned threads =
+      workers < 2 || layout.chunks.size() < 2
+          ? 0
+          : static_cast<unsigned>(std::min<std::size_t>(workers, layout.chunks.size()));
+  ChunkChecks checks(layout, source_fd, threads);
   std::uint64_t file_offset = 0;
   for (std::size_t index = 0; index < layout.chunks.size(); ++index) {
-    {
-      std::unique_lock lock(mutex);
-      changed.wait(lock, [&] { return jobs.size() < most_waiting || failure; });
-      if (failure) break;
-    }
-    Job job{index, file_offset, std::vector<std::uint8_t>(layout.chunks[index].compressed_size)};
-    if (!read_exactly(read, job.compressed)) {
-      fail("the new entry is shorter than written");
-      break;
-    }
+    if (!checks.check_next(read, index, file_offset)) break;
     file_offset += layout.chunks[index].size;
-    std::lock_guard lock(mutex);
-    jobs.push_back(std::move(job));
-    changed.notify_all();
   }
-  bool chunks_read = false;
-  {
-    std::lock_guard lock(mutex);
-    chunks_read = !failure;
+  if (auto failure = checks.outcome()) return failure;
+  std::vector<std::uint8_t> ending(layout.final_block_appended ? final_block.size() : 0);
+  std::uint8_t beyond = 0;
+  if (!read_exactly(read, ending) || !std::equal(ending.begin(), ending.end(), final_block.begin())) {
+    return "the new entry ends wrongly";
   }
-  if (chunks_read) {
-    std::vector<std::uint8_t> ending(layout.final_block_appended ? final_block.size() : 0);
-    std::uint8_t beyond = 0;
-    if (!read_exactly(read, ending) || !std::equal(ending.begin(), ending.end(), final_block.begin())) {
-      fail("the new entry ends wrongly");
-    } else if (read({&beyond, 1}) != 0) {
-      fail("the new entry is longer than written");
-    }
-  }
-  {
-    std::lock_guard lock(mutex);
-    all_read = true;
-  }
-  changed.notify_all();
-  for (auto& thread : threads) thread.join();
-  return failure;
+  if (read({&beyond, 1}) != 0) return "the new entry is longer than written";
+  return std::nullopt;
 }
 
 }  // namespace trund::pkzip

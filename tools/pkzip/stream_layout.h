@@ -1,6 +1,7 @@
 // How a deflate stream made in chunks is laid out, so that it can be
 // checked chunk by chunk: every chunk starts on a byte boundary with a
-// new block, primed with the window of file bytes before it.
+// new block, and every chunk but the one that ends the stream ends with an
+// empty stored block.
 #pragma once
 
 #include <array>
@@ -10,8 +11,13 @@
 
 namespace trund::pkzip {
 
-// The bytes of the file before a chunk that prime it: deflate's window.
+// The bytes of the file before a chunk that an inflater holds when it
+// reaches the chunk: deflate's window.
 inline constexpr std::size_t window_bytes = 32 * 1024;
+
+// The lengths of an empty stored block (zero and its complement), which
+// follow its header on the next byte boundary.
+inline constexpr std::array<std::uint8_t, 4> empty_stored_lengths = {0x00, 0x00, 0xff, 0xff};
 
 // An empty final block with fixed codes. It ends the stream when the
 // file's length is a whole number of chunks, so that no chunk knew it was
