@@ -172,12 +172,12 @@ class Rotation(unittest.TestCase):
         self.assertEqual([p.name for p in self.logs.iterdir() if p.name.startswith(".trund-")], [])
         return lines_of(pieces)
 
-    def assert_each_line_once(self, name, tag, written, duplicates_allowed=0):
+    def assert_each_line_once(self, name, tag, written, duplicates_allowed=0, why=None):
         counts = self.counted(name)
         lost = [n for n in range(written) if counts[(tag, n)] == 0]
         self.assertEqual(lost, [], "lines lost")
         twice = sum(c - 1 for (t, _), c in counts.items() if t == tag and c > 1)
-        self.assertLessEqual(twice, duplicates_allowed, "lines archived twice")
+        self.assertLessEqual(twice, duplicates_allowed, ("lines archived twice", why))
         return counts
 
     def test_a_writer_holding_the_file_with_append(self):
@@ -203,7 +203,8 @@ class Rotation(unittest.TestCase):
         block = os.statvfs(self.logs).f_bsize
         # Only a run that found the writer holding the file at every try
         # removes the head in place, leaving part of a block.
-        self.assert_each_line_once("OPENED.LOG", "W1", count, duplicates_allowed=runs * (block // LINE_BYTES + 1))
+        self.assert_each_line_once("OPENED.LOG", "W1", count, duplicates_allowed=runs * (block // LINE_BYTES + 1),
+                                   why=[m for m in messages if m])
         self.assertLessEqual(largest, LIMIT + block + 3 * cycle * rate * LINE_BYTES, messages)
 
     def test_a_reader_holding_the_file(self):

@@ -83,6 +83,10 @@ class MemoryHost final : public RotationHost {
     done.push_back("install copy");
     return {true, ""};
   }
+  Step sync_copy() override {
+    done.push_back("sync copy");
+    return {true, ""};
+  }
   void drop_copy() override { done.push_back("drop copy"); }
   void pause() override {
     done.push_back("pause");
@@ -138,9 +142,9 @@ Done lease_tries() {
 
 const Done removed_whole = {"lease", "move aside", "pause", "drop aside"};
 const Done replaced_by_tail = {"lease",        "copy tail from 6000", "link aside", "install copy",
-                               "pause",        "drop aside",          "drop copy"};
+                               "pause",        "sync copy",           "drop aside", "drop copy"};
 const Done replaced_by_tail_of_all = {"lease",        "copy tail from 10000", "link aside", "install copy",
-                                      "pause",        "drop aside",           "drop copy"};
+                                      "pause",        "sync copy",            "drop aside", "drop copy"};
 const Done next_try = {"give back lease", "pause"};
 
 std::vector<Case> cases() {
@@ -215,7 +219,8 @@ std::vector<Case> cases() {
     s.open_waits_in_pause = true;
     add("grew, a writer reaches the old file in the pause: the old file comes back over the unused copy", s,
         Kind::head_removed,
-        then(then({"lease", "copy tail from 6000", "link aside", "install copy", "pause", "bring back", "drop copy"},
+        then(then({"lease", "copy tail from 6000", "link aside", "install copy", "pause", "sync copy", "bring back",
+                   "drop copy"},
                   next_try),
              replaced_by_tail));
   }
@@ -224,7 +229,7 @@ std::vector<Case> cases() {
     s.open_waits_in_pause = true;
     s.copy_open_waits_in_pause = true;
     add("grew, writers reach both files in the pause: both kept, which is told", s, Kind::kept,
-        {"lease", "copy tail from 6000", "link aside", "install copy", "pause", "drop copy"},
+        {"lease", "copy tail from 6000", "link aside", "install copy", "pause", "sync copy", "drop copy"},
         "kept as /logs/.trund-old-1");
   }
   {

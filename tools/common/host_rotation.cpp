@@ -270,7 +270,6 @@ Step HostRotation::copy_tail(std::uint64_t from) {
     error_number = errno;
   }
   if (error_number == 0 && ::fchmod(out, info.st_mode & 07777) != 0) error_number = errno;
-  if (error_number == 0 && ::fsync(out) != 0) error_number = errno;
   ::close(out);
   if (error_number == 0) {
     copy_descriptor_ = ::open(copy_.c_str(), O_RDONLY | O_CLOEXEC);
@@ -286,6 +285,12 @@ Step HostRotation::copy_tail(std::uint64_t from) {
 Step HostRotation::install_copy() {
   if (::rename(copy_.c_str(), path_.c_str()) != 0) return failed(errno);
   copy_installed_ = true;
+  return {true, ""};
+}
+
+Step HostRotation::sync_copy() {
+  // Flushing needs no descriptor open for writing.
+  if (::fsync(copy_descriptor_) != 0) return failed(errno);
   return {true, ""};
 }
 

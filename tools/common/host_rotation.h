@@ -34,6 +34,7 @@ class HostRotation final : public RotationHost {
   std::string aside_path() override { return aside_; }
   Step copy_tail(std::uint64_t from) override;
   Step install_copy() override;
+  Step sync_copy() override;
   void drop_copy() override;
   void pause() override;
 

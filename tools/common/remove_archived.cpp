@@ -62,11 +62,14 @@ std::optional<Removal> replace_with_tail(RotationHost& host, std::uint64_t archi
     return kept(step.why);
   }
   host.pause();
-  if (host.open_waiting(Leased::file)) {
+  // The old file goes only once the copy is safe on the disk: until then
+  // a crash leaves the old one under its hidden name.
+  const Step synced = host.sync_copy();
+  if (host.open_waiting(Leased::file) || !synced.done) {
     // Nothing has reached the copy while its own open waits are none.
     const bool restored = !host.open_waiting(Leased::tail_copy) && host.bring_back().done;
     host.drop_copy();
-    if (restored) return std::nullopt;
+    if (restored) return synced.done ? std::nullopt : std::optional(kept(synced.why));
     return kept("File is in use (programs opened it while it was cut); what was written since it was archived "
                 "is in it, the whole old file is kept as " + host.aside_path());
   }

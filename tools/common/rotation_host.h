@@ -87,6 +87,8 @@ class RotationHost {
   // dropped (removed unless installed, its lease given back).
   virtual Step copy_tail(std::uint64_t from) = 0;
   virtual Step install_copy() = 0;
+  // The installed copy on the disk, before the old file may go.
+  virtual Step sync_copy() = 0;
   virtual void drop_copy() = 0;
 
   // Long enough for an open that found the file by its name just before
