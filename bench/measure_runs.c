@@ -5,6 +5,10 @@
  *     PROGRAM_INDEX WALL_NANOSECONDS CPU_NANOSECONDS MAX_RSS_KIB EXIT_STATUS
  *
  * Usage: measure_runs REPETITIONS INPUT OUTPUT PROGRAM...
+ *        measure_runs --once INPUT OUTPUT PROGRAM [ARGUMENT...]
+ *
+ * The second form runs one program with its arguments once and prints its
+ * line (index 0).
  *
  * Each run has INPUT as standard input and OUTPUT (truncated) as standard
  * output, in a new session, so without a controlling terminal wherever the
@@ -19,6 +23,7 @@
 #include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -32,7 +37,7 @@ static long long now_ns(void) {
 
 static long long timeval_ns(struct timeval t) { return (long long)t.tv_sec * 1000000000LL + t.tv_usec * 1000LL; }
 
-static int run_once(const char *program, int input, int output, long long *wall_ns, long long *cpu_ns,
+static int run_once(char *const argv[], int input, int output, long long *wall_ns, long long *cpu_ns,
                     long *max_rss_kib) {
   const long long start = now_ns();
   const pid_t child = fork();
@@ -40,8 +45,7 @@ static int run_once(const char *program, int input, int output, long long *wall_
   if (child == 0) {
     setsid();
     if (dup2(input, STDIN_FILENO) < 0 || dup2(output, STDOUT_FILENO) < 0) _exit(126);
-    char *const argv[] = {(char *)program, NULL};
-    execv(program, argv);
+    execvp(argv[0], argv);
     _exit(127);
   }
   int status = 0;
@@ -53,33 +57,43 @@ static int run_once(const char *program, int input, int output, long long *wall_
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
+/* Runs argv with the given input and (truncated) output and prints its
+ * line under the index; answers 0, or 1 when it could not be run. */
+static int measured(int index, char *const argv[], const char *input_path, const char *output_path) {
+  const int input = open(input_path, O_RDONLY | O_CLOEXEC);
+  const int output = open(output_path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (input < 0 || output < 0) {
+    perror("measure_runs: open");
+    return 1;
+  }
+  long long wall_ns = 0;
+  long long cpu_ns = 0;
+  long max_rss_kib = 0;
+  const int status = run_once(argv, input, output, &wall_ns, &cpu_ns, &max_rss_kib);
+  close(input);
+  close(output);
+  if (status < 0) {
+    perror("measure_runs: run");
+    return 1;
+  }
+  printf("%d %lld %lld %ld %d\n", index, wall_ns, cpu_ns, max_rss_kib, status);
+  return 0;
+}
+
 int main(int argc, char **argv) {
   if (argc < 5) {
-    fprintf(stderr, "usage: measure_runs REPETITIONS INPUT OUTPUT PROGRAM...\n");
+    fprintf(stderr, "usage: measure_runs REPETITIONS INPUT OUTPUT PROGRAM...\n"
+                    "       measure_runs --once INPUT OUTPUT PROGRAM [ARGUMENT...]\n");
     return 2;
   }
+  if (strcmp(argv[1], "--once") == 0) return measured(0, argv + 4, argv[2], argv[3]);
   const long repetitions = strtol(argv[1], NULL, 10);
   const int programs = argc - 4;
   for (long round = 0; round < repetitions; ++round) {
     for (int i = 0; i < programs; ++i) {
       const int index = round % 2 == 0 ? i : programs - 1 - i;
-      const int input = open(argv[2], O_RDONLY | O_CLOEXEC);
-      const int output = open(argv[3], O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-      if (input < 0 || output < 0) {
-        perror("measure_runs: open");
-        return 1;
-      }
-      long long wall_ns = 0;
-      long long cpu_ns = 0;
-      long max_rss_kib = 0;
-      const int status = run_once(argv[4 + index], input, output, &wall_ns, &cpu_ns, &max_rss_kib);
-      close(input);
-      close(output);
-      if (status < 0) {
-        perror("measure_runs: run");
-        return 1;
-      }
-      printf("%d %lld %lld %ld %d\n", index, wall_ns, cpu_ns, max_rss_kib, status);
+      char *const argv_of_one[] = {argv[4 + index], NULL};
+      if (measured(index, argv_of_one, argv[2], argv[3]) != 0) return 1;
     }
   }
   return 0;

@@ -1,50 +1,89 @@
 #!/usr/bin/env bash
-# Whole-process and archive benchmarks, run by hand:
+# Every benchmark, run by hand (a few minutes; half an hour with the 1 GiB
+# log), side by side and interleaved:
 #
-#     bench/run-benchmarks.sh [BUILD_DIR]
+#     bench/run-benchmarks.sh [--sizes 16,256,1024] [--build DIR] [--no-build]
+#                             [--work DIR] [--quick]
 #
-# BUILD_DIR (default build-release) is configured as a Release build and
-# trund and the stand-ins are built in it. Then
-#  1. trund's report outcome against the floor program (bench/floor.c):
-#     median wall time and peak memory of interleaved runs;
-#  2. the stand-in archiver against Info-ZIP zip -q and pigz -6 on
-#     application logs of ARCHIVE_SIZES_MIB on one processor and on all of
-#     them: wall time, archive size, peak memory and time per MiB of
-#     interleaved runs.
-# Environment: RUNS (default 2000) and ARCHIVE_RUNS (default 3) set the
-# repetitions, WORK (default BUILD_DIR/bench-work) where the report's
-# files are kept, ARCHIVE_SIZES_MIB (default 16,256,1024) and
-# ARCHIVE_PROCESSORS (default 1,all) what the archiver is run on; its
-# logs go to /dev/shm.
+#  1. trund's report run against bench/floor.c linked statically
+#     (gcc -O2 -static): wall time, system calls, peak memory;
+#  2. the whole archive outcome (trund -> command -> pkzip -> del) against
+#     `zip -q A F && rm F` and pigz -6, also on one processor (taskset), on
+#     a 6 KB log and on application logs of the sizes given, with the time
+#     per MiB between the sizes; the report run on the same logs;
+#  3. the archiver alone against zip -q and pigz -6 on the same logs, on
+#     one processor and on all (bench/pkzip_vs_zip.py).
+# The logs and every file written go to --work (default /dev/shm/trund-bench,
+# tmpfs, so that no disk is timed); it needs about three times the largest
+# log. --build (default build-release) is configured as a Release build and
+# built unless --no-build. --quick: tiny logs and few rounds, only to see
+# that everything runs (targets are not checked). Environment: RUNS
+# (default 2000 report runs), SMALL_ROUNDS (200), ROUNDS (3 per size).
 # Exits 1 when a target is missed.
 set -euo pipefail
 
 top=$(cd "$(dirname "$0")/.." && pwd)
-build=$(realpath -m "${1:-$top/build-release}")
-work=$(realpath -m "${WORK:-$build/bench-work}")
+build=$top/build-release
+work=/dev/shm/trund-bench
+sizes=16,256,1024
+configure=yes
+quick=no
+while [ $# -gt 0 ]; do
+  case $1 in
+    --sizes) sizes=$2; shift ;;
+    --build) build=$2; shift ;;
+    --work) work=$2; shift ;;
+    --no-build) configure=no ;;
+    --quick) quick=yes ;;
+    *) echo "unknown option $1" >&2; exit 2 ;;
+  esac
+  shift
+done
 runs=${RUNS:-2000}
-archive_runs=${ARCHIVE_RUNS:-3}
+small_rounds=${SMALL_ROUNDS:-200}
+rounds=${ROUNDS:-3}
+targets=()
+if [ "$quick" = yes ]; then
+  sizes=1,2 runs=20 small_rounds=3 rounds=1 targets=(--no-targets)
+fi
+build=$(realpath -m "$build")
+work=$(realpath -m "$work")
 
-command -v zip >/dev/null || { echo "Info-ZIP zip is needed (apt-get install zip)" >&2; exit 2; }
-cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" -j "$(nproc)" --target trund command pkzip >/dev/null
+for tool in zip gcc python3; do
+  command -v "$tool" >/dev/null || { echo "$tool is needed (scripts/install-deps.sh)" >&2; exit 2; }
+done
+if [ "$configure" = yes ]; then
+  cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+  cmake --build "$build" -j "$(nproc)" --target trund command pkzip >/dev/null
+fi
 mkdir -p "$work"
-cc -O2 -Wall -Wextra -o "$work/floor" "$top/bench/floor.c"
-cc -O2 -Wall -Wextra -o "$work/measure_runs" "$top/bench/measure_runs.c"
+largest=$(tr ',' '\n' <<<"$sizes" | sort -n | tail -1)
+free_mib=$(( $(df --output=avail -k "$work" | tail -1) / 1024 ))
+if [ "$free_mib" -lt $((largest * 3 + 64)) ]; then
+  echo "$work has $free_mib MiB free; the $largest MiB log needs $((largest * 3 + 64)): use --sizes" >&2
+  exit 2
+fi
+gcc -O2 -static -Wall -Wextra -o "$work/floor" "$top/bench/floor.c"
+gcc -O2 -Wall -Wextra -o "$work/measure_runs" "$top/bench/measure_runs.c"
 
-echo "machine: $(nproc) processors, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ *//'), $(uname -sr)"
+echo "machine: $(nproc) processors, $(lscpu | sed -n 's/^Model name: *//p'), $(uname -sr)"
 echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
 missed=0
 
 echo
-echo "== Whole-process run (report outcome) =="
+echo "== Report run against the static floor =="
 python3 "$top/bench/whole_process.py" --trund "$build/bin/trund" --floor "$work/floor" \
-  --measure "$work/measure_runs" --runs "$runs" --work "$work" || missed=1
+  --measure "$work/measure_runs" --runs "$runs" --work "$work" "${targets[@]}" || missed=1
 
 echo
-echo "== Archiving application logs =="
-python3 "$top/bench/pkzip_vs_zip.py" --build "$build" --sizes-mib "${ARCHIVE_SIZES_MIB:-16,256,1024}" \
-  --processors "${ARCHIVE_PROCESSORS:-1,all}" --runs "$archive_runs" || missed=1
+echo "== Archive outcome, small and growing logs =="
+python3 "$top/bench/archive_outcome.py" --build "$build" --work "$work" --measure "$work/measure_runs" \
+  --sizes-mib "$sizes" --small-rounds "$small_rounds" --rounds "$rounds" "${targets[@]}" || missed=1
+
+echo
+echo "== The archiver alone, on one processor and on all =="
+python3 "$top/bench/pkzip_vs_zip.py" --build "$build" --sizes-mib "$sizes" --processors 1,all --runs "$rounds" \
+  --work "$work" "${targets[@]}" || missed=1
 
 echo
 echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"

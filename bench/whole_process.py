@@ -11,18 +11,22 @@ a limit of 500000 and a 300000-byte watched file, so the outcome is the
 report. Every run has standard input from /dev/null and standard output to
 a file, and no controlling terminal; the programs are run interleaved by
 bench/measure_runs.c. Prints the medians and the ratios to the floor;
-exits 1 when trund misses a target (time 1.3x, peak memory 1.5x)."""
+prints the system calls of one run of each (strace -c -f); exits 1 when
+trund misses a target (time 1.05x, system calls 2x, peak memory 1.5x)
+unless --no-targets is given."""
 
 import argparse
 import os
+import shutil
 import statistics
 import subprocess
 import sys
 import tempfile
 from pathlib import Path
 
-TIME_TARGET = 1.3
+TIME_TARGET = 1.05
 MEMORY_TARGET = 1.5
+CALLS_TARGET = 2.0
 LIMIT = 500000
 WATCHED_BYTES = 300000
 
@@ -58,6 +62,23 @@ def one_output(measure_runs, program, cwd, env, output):
     return output.read_bytes()
 
 
+def system_calls(program, cwd, env):
+    """System calls of one run (strace -c -f); None when strace cannot run."""
+    if shutil.which("strace") is None:
+        return None
+    with tempfile.NamedTemporaryFile("r") as counts:
+        done = subprocess.run(["strace", "-f", "-c", "-o", counts.name, str(program)], cwd=cwd, env=env,
+                              stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                              start_new_session=True)
+        if done.returncode != 0:
+            return None
+        for line in counts.read().splitlines():
+            fields = line.split()
+            if fields and fields[-1] == "total":
+                return int(fields[3])
+    return None
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--trund", required=True, type=Path)
@@ -66,6 +87,7 @@ def main():
     parser.add_argument("--runs", type=int, default=2000)
     parser.add_argument("--warm-up", type=int, default=50)
     parser.add_argument("--work", type=Path, default=None)
+    parser.add_argument("--no-targets", action="store_true")
     args = parser.parse_args()
     trund, floor, measure_runs = (path.resolve() for path in (args.trund, args.floor, args.measure))
 
@@ -85,6 +107,7 @@ def main():
         programs = [trund, floor, Path("/bin/true")]
         measure(measure_runs, args.warm_up, programs, cwd, env, output)
         results = measure(measure_runs, args.runs, programs, cwd, env, output)
+        calls = [system_calls(program, cwd, env) for program in (trund, floor)]
 
     medians = [tuple(statistics.median(run[i] for run in runs) for i in range(3)) for runs in results]
     print("%d interleaved runs each, medians:" % args.runs)
@@ -93,9 +116,16 @@ def main():
               % (name, wall_ns / 1000, cpu_ns / 1000, rss_kib))
     time_ratio = medians[0][0] / medians[1][0]
     memory_ratio = medians[0][2] / medians[1][2]
-    print("  trund/floor: time %.2fx (target %.1fx), processor time %.2fx, max RSS %.2fx (target %.1fx)"
+    print("  trund/floor: time %.2fx (target %.2fx), processor time %.2fx, max RSS %.2fx (target %.1fx)"
           % (time_ratio, TIME_TARGET, medians[0][1] / medians[1][1], memory_ratio, MEMORY_TARGET))
-    return 0 if time_ratio <= TIME_TARGET and memory_ratio <= MEMORY_TARGET else 1
+    met = time_ratio <= TIME_TARGET and memory_ratio <= MEMORY_TARGET
+    if None not in calls:
+        print("  system calls: trund %d, floor %d: %.2fx (target %.1fx)"
+              % (calls[0], calls[1], calls[0] / calls[1], CALLS_TARGET))
+        met = met and calls[0] <= CALLS_TARGET * calls[1]
+    else:
+        print("  system calls: strace cannot run here")
+    return 0 if args.no_targets or met else 1
 
 
 if __name__ == "__main__":

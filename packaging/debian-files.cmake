@@ -10,3 +10,6 @@ file(GLOB pages ${staged}/${CPACK_TRUND_MANDIR}/man*/*.[0-9])
 foreach(page ${pages})
   execute_process(COMMAND gzip -9nf ${page} COMMAND_ERROR_IS_FATAL ANY)
 endforeach()
+# The static links of optimised builds are meant (lintian would call them
+# an error).
+configure_file(${CPACK_TRUND_PACKAGING_DIR}/lintian-overrides ${staged}/share/lintian/overrides/trund COPYONLY)

@@ -24,17 +24,28 @@ class HostPaths : public ::testing::Test {
     tree.file("exact/abc", "lower");
   }
 
+  struct Expected {
+    std::string_view full_name;
+    Kind kind;
+    std::string_view relative;  // "" for the drive's directory
+  };
+
+  void expect_locations(std::initializer_list<Expected> cases) const {
+    for (const Expected& c : cases) {
+      const auto answer = locate(drives, c.full_name);
+      ASSERT_TRUE(succeeded(answer)) << c.full_name;
+      const HostLocation& location = std::get<HostLocation>(answer);
+      EXPECT_EQ(location.kind, c.kind) << c.full_name;
+      EXPECT_EQ(location.path, c.relative.empty() ? tree.root() : tree.path(c.relative)) << c.full_name;
+    }
+  }
+
   testing::HostTree tree;
   DriveMap drives;
 };
 
 TEST_F(HostPaths, NamesFindTheirHostEntries) {
-  struct Case {
-    std::string_view full_name;
-    Kind kind;
-    std::string_view relative;
-  };
-  const Case cases[] = {
+  expect_locations({
       {"D:\\LOGS\\CALLS.LOG", Kind::entry, "Logs/Calls.log"},
       {"d:/logs/calls.log", Kind::entry, "Logs/Calls.log"},
       {"D:\\LOGS\\\\CALLS.LOG", Kind::entry, "Logs/Calls.log"},
@@ -47,14 +58,7 @@ TEST_F(HostPaths, NamesFindTheirHostEntries) {
       {"D:\\LOGS\\", Kind::entry, "Logs"},
       {"D:\\LOGS\\061407.ZIP", Kind::missing, "Logs/061407.ZIP"},
       {"D:\\NEW", Kind::missing, "NEW"},
-  };
-  for (const Case& c : cases) {
-    const auto answer = locate(drives, c.full_name);
-    ASSERT_TRUE(succeeded(answer)) << c.full_name;
-    const HostLocation& location = std::get<HostLocation>(answer);
-    EXPECT_EQ(location.kind, c.kind) << c.full_name;
-    EXPECT_EQ(location.path, c.relative.empty() ? tree.root() : tree.path(c.relative)) << c.full_name;
-  }
+  });
 }
 
 TEST_F(HostPaths, LongHostNamesAreReachedByTheirAliasesLast) {
@@ -64,12 +68,7 @@ TEST_F(HostPaths, LongHostNamesAreReachedByTheirAliasesLast) {
   tree.file("long/abcdefghij.log", "3");
   tree.file("long/long directory/nginx-error.log", "4");
   tree.file("long/short", "5");
-  struct Case {
-    std::string_view full_name;
-    Kind kind;
-    std::string_view relative;
-  };
-  const Case cases[] = {
+  expect_locations({
       {"D:\\LONG\\APPLIC~1.LOG", Kind::entry, "long/Application.log"},  // byte order: "A" before "a"
       {"D:\\LONG\\APPLIC~2.LOG", Kind::entry, "long/application.log"},
       {"D:\\LONG\\applic~2.log", Kind::entry, "long/application.log"},
@@ -83,14 +82,7 @@ TEST_F(HostPaths, LongHostNamesAreReachedByTheirAliasesLast) {
       {"D:\\LONG\\APPLIC~1.TXT", Kind::missing, "long/APPLIC~1.TXT"},
       {"D:\\LONG\\SHORT~1", Kind::missing, "long/SHORT~1"},  // a DOS name has no alias
       {"D:\\LONG\\APPLICAT.LOG", Kind::missing, "long/APPLICAT.LOG"},
-  };
-  for (const Case& c : cases) {
-    const auto answer = locate(drives, c.full_name);
-    ASSERT_TRUE(succeeded(answer)) << c.full_name;
-    const HostLocation& location = std::get<HostLocation>(answer);
-    EXPECT_EQ(location.kind, c.kind) << c.full_name;
-    EXPECT_EQ(location.path, tree.path(c.relative)) << c.full_name;
-  }
+  });
   const auto wrong_directory = locate(drives, "D:\\LONG\\LONGDI~2\\NGINX-~1.LOG");
   ASSERT_TRUE(std::holds_alternative<platform::DosError>(wrong_directory));
   EXPECT_EQ(std::get<platform::DosError>(wrong_directory).code, 3);

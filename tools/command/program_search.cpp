@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "services/platform/host/host_paths.h"
 
 namespace trund::interpreter {
@@ -11,20 +13,25 @@ std::vector<std::string> search_directories(const std::string& working_directory
                                             std::optional<std::string_view> path_variable,
                                             const std::string& own_directory) {
   std::vector<std::string> directories{working_directory};
+  // A directory named again finds nothing new: it is looked into once.
+  const auto add = [&directories](std::string directory) {
+    if (std::find(directories.begin(), directories.end(), directory) == directories.end()) {
+      directories.push_back(std::move(directory));
+    }
+  };
   if (path_variable) {
     std::string_view rest = *path_variable;
     for (;;) {
       const auto colon = rest.find(':');
       const std::string_view entry = rest.substr(0, colon);
       if (!entry.empty()) {
-        directories.push_back(entry.front() == '/' ? std::string(entry)
-                                                   : working_directory + "/" + std::string(entry));
+        add(entry.front() == '/' ? std::string(entry) : working_directory + "/" + std::string(entry));
       }
       if (colon == std::string_view::npos) break;
       rest.remove_prefix(colon + 1);
     }
   }
-  directories.push_back(own_directory);
+  add(own_directory);
   return directories;
 }
 

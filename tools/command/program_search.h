@@ -10,7 +10,8 @@ namespace trund::interpreter {
 
 // The places searched, in order: the working directory, each directory of
 // PATH (a relative one taken from the working directory, empty ones
-// passed over), then the interpreter's own directory.
+// passed over), then the interpreter's own directory; each only where it
+// first comes.
 std::vector<std::string> search_directories(const std::string& working_directory,
                                             std::optional<std::string_view> path_variable,
                                             const std::string& own_directory);

@@ -74,23 +74,21 @@ EntryKind kind_of_entry_type(unsigned char type) {
   return type == DT_DIR ? EntryKind::directory : EntryKind::other;
 }
 
-// The names of dir's entries without "." and "..", and beside each what
-// it is; the host's error when dir cannot be opened, else 0. Read straight
-// into a buffer on the stack: a directory stream would also take the
-// directory's status and a buffer from the heap.
-int read_entries(const std::string& dir, std::vector<std::string>& names, std::vector<EntryKind>& kinds) {
+// Hands visit the name and type of each of dir's entries but "." and "..";
+// answers the host's error when dir cannot be opened, else 0. Read
+// straight into a buffer on the stack: a directory stream would also take
+// the directory's status and a buffer from the heap.
+template <typename Visit>
+int for_each_entry(const std::string& dir, Visit visit) {
   const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return errno;
-  alignas(dirent64) std::array<char, 8192> buffer;
+  alignas(dirent64) std::array<char, 32768> buffer;
   ssize_t got = 0;
   while ((got = getdents64(fd, buffer.data(), buffer.size())) > 0) {
     for (ssize_t at = 0; at < got;) {
       const auto* entry = reinterpret_cast<const dirent64*>(buffer.data() + at);
       const std::string_view name(entry->d_name);
-      if (name != "." && name != "..") {
-        names.emplace_back(name);
-        kinds.push_back(kind_of_entry_type(entry->d_type));
-      }
+      if (name != "." && name != "..") visit(name, entry->d_type);
       at += entry->d_reclen;
     }
   }
@@ -113,17 +111,22 @@ Match match_entry(const std::string& dir, std::string_view name) {
   if (lstat(exact.c_str(), &info) == 0) return {exact, kind_of_mode(info.st_mode), std::nullopt};
   if (errno != ENOENT) return {std::nullopt, EntryKind::not_known, lookup_refusal(errno)};
 
+  // The names are kept only for the aliases; a long listing, such as a
+  // directory on PATH, is otherwise only looked through.
+  const bool alias_possible = may_be_alias(name);
   std::vector<std::string> entries;
-  std::vector<EntryKind> kinds;
-  if (const int error = read_entries(dir, entries, kinds)) {
-    return {std::nullopt, EntryKind::not_known, lookup_refusal(error)};
-  }
-  std::optional<std::size_t> first;
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    if (equal_ignoring_case(entries[i], name) && (!first || entries[i] < entries[*first])) first = i;
-  }
-  if (first) return {joined(dir, entries[*first]), kinds[*first], std::nullopt};
-  if (!may_be_alias(name)) return {};
+  std::optional<std::string> first;
+  EntryKind first_kind = EntryKind::not_known;
+  const int error = for_each_entry(dir, [&](std::string_view candidate, unsigned char type) {
+    if (equal_ignoring_case(candidate, name) && (!first || candidate < *first)) {
+      first = std::string(candidate);
+      first_kind = kind_of_entry_type(type);
+    }
+    if (alias_possible) entries.emplace_back(candidate);
+  });
+  if (error != 0) return {std::nullopt, EntryKind::not_known, lookup_refusal(error)};
+  if (first) return {joined(dir, *first), first_kind, std::nullopt};
+  if (!alias_possible) return {};
   for (const EntryName& entry : short_names(std::move(entries))) {
     if (entry.dos_name && equal_ignoring_case(*entry.dos_name, name)) {
       return {joined(dir, entry.host_name), EntryKind::not_known, std::nullopt};
@@ -188,8 +191,9 @@ platform::Answer<HostLocation> locate(const DriveMap& drives, std::string_view f
 
 std::optional<std::vector<std::string>> entry_names(const std::string& dir) {
   std::vector<std::string> names;
-  std::vector<EntryKind> kinds;
-  if (read_entries(dir, names, kinds) != 0) return std::nullopt;
+  if (for_each_entry(dir, [&names](std::string_view name, unsigned char) { names.emplace_back(name); }) != 0) {
+    return std::nullopt;
+  }
   return names;
 }
 

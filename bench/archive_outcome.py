@@ -1,0 +1,184 @@
+#!/usr/bin/env python3
+"""The whole archive outcome of trund (trund -> command -> pkzip -> del)
+against doing the same with Info-ZIP and pigz, side by side, on a 6 KB
+log and on logs of the sizes given; and trund's report run on the same
+logs. Every round runs every program once, in alternating order, on a
+fresh copy of the log.
+
+    python3 bench/archive_outcome.py --build BUILD_DIR --work TMPFS_DIR --measure MEASURE_RUNS
+        [--sizes-mib 16,256,1024] [--small-rounds 200] [--rounds 3]
+        [--no-targets]
+
+Prints, per size, each program's median wall time, its ratio to
+`sh -c 'zip -q A F && rm F'`, its peak resident memory (the largest of
+the process and the children it waited for) and, for the smallest log,
+its system calls (strace -c -f); then the time per MiB of each program
+between the sizes, so that growth that is not linear shows. Exits 1 when
+the 6 KB outcome takes more than 1.5 times zip's (unless --no-targets)."""
+
+import argparse
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+from pathlib import Path
+
+from pkzip_vs_zip import logs_for
+
+SMALL_BYTES = 6 * 1024
+SMALL_TARGET = 1.5
+
+
+class Layout:
+    """C: with C:\\WORK (trund.cfg) and C:\\LOGS\\CALLS.LOG, D:\\ARC for the
+    archives, and a directory for the other programs' archives."""
+
+    def __init__(self, root, log):
+        self.root = root
+        self.log = log
+        self.work = root / "c" / "work"
+        self.logs = root / "c" / "LOGS"
+        self.arc = root / "d" / "ARC"
+        self.other = root / "other"
+        for directory in (self.work, self.logs, self.arc, self.other):
+            directory.mkdir(parents=True, exist_ok=True)
+        self.env = {key: value for key, value in os.environ.items() if key not in ("COMSPEC", "NO87")}
+        self.env["TRUND_DRIVES"] = "C=%s;D=%s" % (root / "c", root / "d")
+
+    def config(self, limit):
+        (self.work / "trund.cfg").write_bytes(b"%d\r\nC:\\LOGS\\CALLS.LOG\r\nD:\\ARC\r\n" % limit)
+
+    def fresh(self):
+        """A fresh copy of the log where every program looks for it, and no
+        archive from an earlier round."""
+        for directory in (self.arc, self.other):
+            for name in os.listdir(directory):
+                os.unlink(directory / name)
+        shutil.copyfile(self.log, self.logs / "CALLS.LOG")
+        shutil.copyfile(self.log, self.other / "F.LOG")
+
+
+def programs(trund, layout, with_report):
+    """(name, argv, working directory) of each program compared."""
+    zip_outcome = ["sh", "-c", "zip -q A.ZIP F.LOG && rm F.LOG"]
+    pigz_outcome = ["sh", "-c", "pigz -6 -c F.LOG > A.GZ && rm F.LOG"]
+    pigz_one = ["sh", "-c", "pigz -p1 -6 -c F.LOG > A.GZ && rm F.LOG"]
+    chosen = [("trund outcome", [str(trund)], layout.work),
+              ("trund outcome, taskset -c 0", ["taskset", "-c", "0", str(trund)], layout.work),
+              ("zip -q && rm", zip_outcome, layout.other)]
+    if shutil.which("pigz"):
+        chosen += [("pigz -6 && rm", pigz_outcome, layout.other),
+                   ("pigz -p1 -6 && rm, taskset -c 0", ["taskset", "-c", "0"] + pigz_one, layout.other)]
+    if with_report:
+        chosen.append(("trund report run", [str(trund)], layout.work))
+    return chosen
+
+
+def run_once(measure_runs, argv, cwd, env):
+    """Wall seconds and peak resident KiB of one run (input and output
+    /dev/null, no terminal), as bench/measure_runs.c takes them: started
+    from Python, the peak would be Python's."""
+    done = subprocess.run([str(measure_runs), "--once", os.devnull, os.devnull] + argv, cwd=cwd, env=env,
+                          check=True, capture_output=True, text=True)
+    _, wall_ns, _, peak_kib, status = (int(field) for field in done.stdout.split())
+    if status != 0:
+        sys.exit("%s ended with status %d" % (" ".join(argv), status))
+    return wall_ns / 1e9, peak_kib
+
+
+def system_calls(argv, cwd, env):
+    """System calls of one run with its children (strace -c -f); None
+    when strace cannot run here."""
+    if shutil.which("strace") is None:
+        return None
+    with tempfile.NamedTemporaryFile("r") as counts, open(os.devnull, "wb") as null:
+        done = subprocess.run(["strace", "-f", "-c", "-o", counts.name] + argv, cwd=cwd, env=env,
+                              stdin=subprocess.DEVNULL, stdout=null, stderr=null, start_new_session=True)
+        if done.returncode != 0:
+            return None
+        for line in counts.read().splitlines():
+            fields = line.split()
+            if fields and fields[-1] == "total":
+                return int(fields[3])
+    return None
+
+
+def measure(measure_runs, layout, chosen, rounds, size, count_calls):
+    """Per program: median wall seconds, median peak KiB, system calls."""
+    times = [[] for _ in chosen]
+    peaks = [[] for _ in chosen]
+    for round_number in range(rounds):
+        order = range(len(chosen)) if round_number % 2 == 0 else reversed(range(len(chosen)))
+        for index in order:
+            name, argv, cwd = chosen[index]
+            layout.fresh()
+            layout.config(size + 1 if name == "trund report run" else max(size // 2, 1))
+            elapsed, peak = run_once(measure_runs, argv, cwd, layout.env)
+            times[index].append(elapsed)
+            peaks[index].append(peak)
+    calls = []
+    for name, argv, cwd in chosen:
+        layout.fresh()
+        layout.config(size + 1 if name == "trund report run" else max(size // 2, 1))
+        calls.append(system_calls(argv, cwd, layout.env) if count_calls else None)
+    return [(statistics.median(t), statistics.median(p), c) for t, p, c in zip(times, peaks, calls)]
+
+
+def print_table(title, chosen, results):
+    zip_time = results[[name for name, _, _ in chosen].index("zip -q && rm")][0]
+    print(title)
+    for (name, _, _), (wall, peak, calls) in zip(chosen, results):
+        print("  %-34s %10.2f ms  %6.2fx zip  %8d KiB peak  %s" % (
+            name, wall * 1000, wall / zip_time, peak, "%d system calls" % calls if calls is not None else ""))
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--build", required=True, type=Path)
+    parser.add_argument("--work", required=True, type=Path)
+    parser.add_argument("--measure", required=True, type=Path, help="bench/measure_runs.c, built")
+    parser.add_argument("--sizes-mib", default="16,256,1024")
+    parser.add_argument("--small-rounds", type=int, default=200)
+    parser.add_argument("--rounds", type=int, default=3)
+    parser.add_argument("--no-targets", action="store_true")
+    args = parser.parse_args()
+    trund = (args.build / "bin" / "trund").resolve()
+    measure_runs = args.measure.resolve()
+    sizes = sorted(int(size) for size in args.sizes_mib.split(",") if size)
+    args.work.mkdir(parents=True, exist_ok=True)
+
+    # The logs of the archiver's benchmark, made once in the same place:
+    # the smaller ones are the start of the largest.
+    logs = logs_for(args.work, sorted({SMALL_BYTES} | {size * 1024 * 1024 for size in sizes}))
+    with tempfile.TemporaryDirectory(prefix="trund-outcome-", dir=args.work) as temporary:
+        root = Path(temporary)
+        layout = Layout(root / "small", logs[SMALL_BYTES])
+        chosen = programs(trund, layout, with_report=False)
+        small = measure(measure_runs, layout, chosen, args.small_rounds, SMALL_BYTES, count_calls=True)
+        print_table("A 6 KB log, %d interleaved rounds, medians:" % args.small_rounds, chosen, small)
+        ratio = small[0][0] / small[2][0]
+        print("  trund outcome / zip: %.2fx (target %.1fx)" % (ratio, SMALL_TARGET))
+
+        growth = {}
+        for size_mib in sizes:
+            layout = Layout(root / ("mib%d" % size_mib), logs[size_mib * 1024 * 1024])
+            chosen = programs(trund, layout, with_report=True)
+            results = measure(measure_runs, layout, chosen, args.rounds, size_mib * 1024 * 1024, count_calls=False)
+            print_table("\nA %d MiB log, %d interleaved rounds, medians:" % (size_mib, args.rounds), chosen, results)
+            growth[size_mib] = results
+            shutil.rmtree(layout.root)
+
+    if len(sizes) > 1:
+        print("\nTime per MiB between the sizes (ms/MiB); equal figures mean linear growth:")
+        names = [name for name, _, _ in chosen]
+        for index, name in enumerate(names):
+            slopes = ["%d-%d MiB: %7.3f" % (a, b, (growth[b][index][0] - growth[a][index][0]) * 1000 / (b - a))
+                      for a, b in zip(sizes, sizes[1:])]
+            print("  %-34s %s" % (name, "   ".join(slopes)))
+    return 0 if args.no_targets or ratio <= SMALL_TARGET else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
