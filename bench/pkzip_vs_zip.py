@@ -12,8 +12,8 @@ repeats) are made once in the work directory, by default on tmpfs
 each size and processor count P the programs take turns, --runs times
 each, in alternating order, all confined to the same P processors
 (taskset; the first P, or from --first-processor on, to keep off
-processors that other work keeps busy): pkzip, `pigz -6 -p P`, and, for P = 1 only (it uses one),
-`zip -q`. Each run writes a fresh archive in the work directory; its wall
+processors that other work keeps busy): pkzip, `pigz -6 -p P`, and, for
+P = 1 only (it uses one), `zip -q`. Each run writes a fresh archive in the work directory; its wall
 time is taken around the process, its peak resident size by GNU time
 (/usr/bin/time), a small program, so that the peak is the archiver's own.
 
