@@ -26,13 +26,17 @@ unsigned processors() {
   return std::max(1u, std::thread::hardware_concurrency());
 }
 
-// How many threads compress a file of this size: none when there is one
-// chunk or one processor, since read() then does the work itself.
-unsigned compressing_threads(int fd, const DeflateSettings& settings, std::uint64_t most) {
+// The chunks that the file is expected to give, the last perhaps empty.
+std::uint64_t expected_chunks(int fd, const DeflateSettings& settings, std::uint64_t most) {
   struct stat status {};
   const std::uint64_t size =
       std::min(most, ::fstat(fd, &status) == 0 ? static_cast<std::uint64_t>(status.st_size) : 0);
-  const std::uint64_t chunks = size / settings.chunk_bytes + 1;
+  return size / settings.chunk_bytes + 1;
+}
+
+// How many threads compress that many chunks: none for one chunk or one
+// processor, since read() then does the work itself.
+unsigned compressing_threads(const DeflateSettings& settings, std::uint64_t chunks) {
   if (settings.workers < 2 || chunks < 2) return 0;
   return static_cast<unsigned>(std::min<std::uint64_t>(settings.workers, chunks));
 }
@@ -64,7 +68,10 @@ struct ParallelDeflate::Workspace {
 ParallelDeflate::ParallelDeflate(int fd, DeflateSettings settings, std::uint64_t size)
     : fd_(fd), settings_(settings), size_(size) {
   settings_.chunk_bytes = std::max(settings_.chunk_bytes, window_bytes);
-  const unsigned threads = compressing_threads(fd, settings_, size_);
+  const std::uint64_t chunks = expected_chunks(fd, settings_, size_);
+  // Kept until the end, so made large enough once rather than grown.
+  layout_.chunks.reserve(static_cast<std::size_t>(chunks));
+  const unsigned threads = compressing_threads(settings_, chunks);
   pieces_.resize(threads + 1);
   live_workers_ = threads;
   try {
