@@ -205,7 +205,9 @@ class Rotation(unittest.TestCase):
         # removes the head in place, leaving part of a block.
         self.assert_each_line_once("OPENED.LOG", "W1", count, duplicates_allowed=runs * (block // LINE_BYTES + 1),
                                    why=[m for m in messages if m])
-        self.assertLessEqual(largest, LIMIT + block + 3 * cycle * rate * LINE_BYTES, messages)
+        # A run that finds the writer opening the file on every try keeps
+        # it: then the file grows for one more interval.
+        self.assertLessEqual(largest, LIMIT + block + 4 * cycle * rate * LINE_BYTES, messages)
 
     def test_a_reader_holding_the_file(self):
         self.prepare(["READ.LOG"])
@@ -416,7 +418,7 @@ for order in sys.stdin:
 class DeleteAgainstAnOpeningWriter(unittest.TestCase):
     def test_no_write_goes_into_a_removed_file(self):
         started = time.monotonic()
-        lanes, trials = 4, 1000
+        lanes, trials = 20, 1000
         ws = harness.Workspace()
         self.addCleanup(ws.close)
         env = harness.trund_environment("C=%s" % ws.root)
@@ -426,20 +428,23 @@ class DeleteAgainstAnOpeningWriter(unittest.TestCase):
         def lane(number):
             writer = subprocess.Popen([sys.executable, "-c", RACING_WRITER], stdin=subprocess.PIPE,
                                       stdout=subprocess.PIPE, text=True, bufsize=1)
-            path = ws.dir("lane%d" % number) / "RACED.LOG"
-            archive = "C:\\LANE%d\\ARC" % number
-            for trial in range(trials // lanes):
-                path.write_bytes(b"line\n")
-                added = subprocess.run([str(harness.program("pkzip")), "-a", archive,
-                                        "C:\\LANE%d\\RACED.LOG" % number], env=env, capture_output=True, timeout=10)
-                assert added.returncode == 0, added.stderr
-                (path.parent / "ARC.ZIP").unlink()
+            directory = ws.dir("lane%d" % number)
+            # One file per trial, all archived at once, each with its record.
+            names = ["R%03d.LOG" % trial for trial in range(trials // lanes)]
+            for name in names:
+                (directory / name).write_bytes(b"line\n")
+            added = subprocess.run([str(harness.program("pkzip")), "-a", "C:\\LANE%d\\ARC" % number] +
+                                   ["C:\\LANE%d\\%s" % (number, name) for name in names],
+                                   env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, timeout=120)
+            assert added.returncode == 0, added.stderr
+            for trial, name in enumerate(names):
+                path = directory / name
                 # Spread over the time del takes, so that some opens come
                 # at each of its steps.
                 writer.stdin.write("%s %f\n" % (path, random.uniform(0, 0.002)))
                 writer.stdin.flush()
                 assert writer.stdout.readline() == "ready\n"
-                done = subprocess.run([str(harness.program("command")), "/C del C:\\LANE%d\\RACED.LOG" % number],
+                done = subprocess.run([str(harness.program("command")), "/C del C:\\LANE%d\\%s" % (number, name)],
                                       env=env, capture_output=True, timeout=10)
                 links = int(writer.stdout.readline())
                 if links == 0:
