@@ -42,6 +42,14 @@ class CommandTest(unittest.TestCase):
     def report(self, done):
         return json.loads(done.stdout)
 
+    def archived(self, name):
+        """Has the bundled archiver add the file `name` to C:\\ARC\\X.ZIP,
+        as trund does before del: only what it stored may be removed."""
+        self.ws.dir("c/ARC")
+        done = subprocess.run([str(harness.program("pkzip")), "-a", "C:\\ARC\\X", name], cwd=self.work,
+                              env=dict(os.environ, TRUND_DRIVES=self.drives), capture_output=True, timeout=60)
+        self.assertEqual(done.returncode, 0, done.stderr)
+
     def test_program_gets_each_word_as_written_and_its_status_passes_through(self):
         self.program("c/WORK/Tool")
         tail = "/C tOOL 7 a$b `c` ;&| 'q' \"x y\" %PATH% $(echo hi) >out <in *.LOG \xe9"
@@ -95,16 +103,33 @@ class CommandTest(unittest.TestCase):
     def test_del_removes_the_file_a_dos_name_names(self):
         for builtin in ["del", "DEL", "Erase"]:
             target = self.ws.write("c/LOGS/calls.log", "x\r\n")
+            self.archived("C:\\LOGS\\CALLS.LOG")
             done = self.command("/C %s C:\\LOGS\\CALLS.LOG" % builtin)
             self.assertEqual(done.returncode, 0, done.stderr)
             self.assertFalse(target.exists(), builtin)
         relative = self.ws.write("c/WORK/HERE.LOG", "x")
+        self.archived("here.log")
         self.assertEqual(self.command("/C del here.log").returncode, 0)
         self.assertFalse(relative.exists())
+
+    def test_del_keeps_a_file_no_archiver_of_this_run_added(self):
+        target = self.ws.write("c/LOGS/CALLS.LOG", "x\r\n")
+        done = self.command("/C del C:\\LOGS\\CALLS.LOG")
+        self.assertEqual(done.returncode, 1)
+        self.assertEqual(done.stderr, b"File is not known to be archived (no record of an archiver of this run); "
+                                      b"kept: trund removes only what its archiver stored\n")
+        self.assertEqual(target.read_bytes(), b"x\r\n")
+        # The record is used once.
+        self.archived("C:\\LOGS\\CALLS.LOG")
+        target.write_bytes(b"rewritten")
+        self.assertEqual(self.command("/C del C:\\LOGS\\CALLS.LOG").returncode, 1)
+        self.assertIn(b"not known to be archived", self.command("/C del C:\\LOGS\\CALLS.LOG").stderr)
+        self.assertTrue(target.exists())
 
     def test_del_of_a_name_with_shell_metacharacters(self):
         odd = self.ws.write("c/LOGS/$(X)&`'!.LOG", "x")
         keep = self.ws.write("c/LOGS/X", "keep")
+        self.archived("C:\\LOGS\\$(X)&`'!.LOG")
         done = self.command("/C del C:\\LOGS\\$(X)&`'!.LOG")
         self.assertEqual(done.returncode, 0, done.stderr)
         self.assertFalse(odd.exists())
@@ -113,7 +138,9 @@ class CommandTest(unittest.TestCase):
     def test_del_failures(self):
         self.ws.dir("c/LOGS/SUB")
         kept = self.ws.write("c/LOGS/KEPT.LOG", "x")
+        os.mkfifo(self.ws.root / "c/LOGS/PIPE.LOG")
         cases = [("/C del C:\\LOGS\\GONE.LOG", b"File not found\n"),
+                 ("/C del C:\\LOGS\\PIPE.LOG", b"Access denied\n"),
                  ("/C del C:\\NODIR\\GONE.LOG", b"Path not found\n"),
                  ("/C del C:\\LOGS\\SUB", b"Access denied\n"),
                  ("/C del C:\\LOGS\\NUL", b"Access denied\n"),
@@ -127,16 +154,22 @@ class CommandTest(unittest.TestCase):
             self.assertEqual(done.stderr, message, tail)
         self.assertTrue(kept.exists())
         self.assertTrue((self.ws.root / "c/LOGS/SUB").is_dir())
+        self.assertTrue((self.ws.root / "c/LOGS/PIPE.LOG").is_fifo())
 
-    def test_del_keeps_a_file_that_a_writer_has_open(self):
-        # A line the writer adds after the delete would otherwise go into a
-        # file that no longer has a name.
+    def test_del_keeps_a_file_that_a_writer_without_append_has_open(self):
+        # What the writer adds after the delete would otherwise go into a
+        # file that no longer has a name, or at its old place.
         held = self.ws.write("c/LOGS/HELD.LOG", "x\r\n")
-        with open(held, "ab") as writer:
+        self.archived("C:\\LOGS\\HELD.LOG")
+        with open(held, "r+b") as writer:
             done = self.command("/C del C:\\LOGS\\HELD.LOG")
+            writer.seek(0, os.SEEK_END)
             writer.write(b"after\r\n")
-        self.assertEqual((done.returncode, done.stderr), (1, b"File is in use\n"))
+        self.assertEqual(done.returncode, 1)
+        self.assertRegex(done.stderr, rb"^File is in use by a program that writes without appending \(python3, "
+                                      rb"process [0-9]+\); kept: [^\n]*\n$")
         self.assertEqual(held.read_bytes(), b"x\r\nafter\r\n")
+        self.archived("C:\\LOGS\\HELD.LOG")
         self.assertEqual(self.command("/C del C:\\LOGS\\HELD.LOG").returncode, 0)
         self.assertFalse(held.exists())
 

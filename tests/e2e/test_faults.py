@@ -71,7 +71,8 @@ class ChangedBetweenTheCommands(FaultRun):
     def test_a_file_written_after_it_was_archived_is_kept(self):
         path = os.fsdecode(self.path)
         cases = [
-            ("printf 'late\\r\\n' >> '%s'" % path, CONTENT + b"late\r\n"),
+            # Appended: what was archived goes, the line appended stays.
+            ("printf 'late\\r\\n' >> '%s'" % path, b"late\r\n"),
             ("printf 'LATE' | dd of='%s' bs=1 seek=6 conv=notrunc status=none" % path,
              CONTENT[:6] + b"LATE" + CONTENT[10:]),
         ]

@@ -5,6 +5,7 @@ leaving the archive as it was."""
 import os
 import pty
 import random
+import resource
 import select
 import signal
 import shutil
@@ -36,6 +37,21 @@ def entry_names(archive):
         return z.namelist()
 
 
+def read_to_the_end(controller):
+    """What the terminal's other side still has to give, until it closes
+    or stays silent for a second."""
+    shown = b""
+    while select.select([controller], [], [], 1)[0]:
+        try:
+            chunk = os.read(controller, 65536)
+        except OSError:
+            break
+        if not chunk:
+            break
+        shown += chunk
+    return shown
+
+
 def leftovers(directory, keep):
     return sorted(p.name for p in Path(directory).iterdir() if p.name not in keep)
 
@@ -53,13 +69,16 @@ class PkzipTest(unittest.TestCase):
         return subprocess.run([str(harness.program("pkzip"))] + list(args), cwd=self.ws.root, env=env,
                               stdout=stdout, stderr=subprocess.PIPE, timeout=300, check=False)
 
-    def start_pkzip(self, *args):
+    def start_pkzip(self, *args, stdout=subprocess.PIPE):
         env = dict(os.environ, TRUND_DRIVES=self.drives)
         # A test run in the background inherits SIGINT ignored, which the
         # archiver rightly keeps ignored: give it the default back.
+        def defaults():
+            signal.signal(signal.SIGINT, signal.SIG_DFL)
+            resource.setrlimit(resource.RLIMIT_CORE, (0, 0))  # SIGQUIT and others would leave a core
+
         return subprocess.Popen([str(harness.program("pkzip"))] + list(args), cwd=self.ws.root, env=env,
-                                stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                                preexec_fn=lambda: signal.signal(signal.SIGINT, signal.SIG_DFL))
+                                stdout=stdout, stderr=subprocess.PIPE, preexec_fn=defaults)
 
     def test_archive_holds_the_file_byte_for_byte_with_its_time(self):
         data = text_log(3 * 1024 * 1024 + 11) + bytes(range(256)) + b"\x1a tail"
@@ -153,12 +172,32 @@ class PkzipTest(unittest.TestCase):
 
     def test_directory_and_bad_names_are_not_files(self):
         self.ws.dir("c/LOGS/SUB")
+        os.mkfifo(self.logs / "PIPE.LOG")
         for name, words in [("C:\\LOGS\\SUB", b"Is a directory"), ("C:\\LOGS\\A+B.LOG", b"Bad file name"),
-                            ("C:\\LOGS\\NUL", b"device")]:
+                            ("C:\\LOGS\\NUL", b"a device is not a file"),
+                            ("C:\\LOGS\\PIPE.LOG", b"Not a regular file")]:
             done = self.pkzip("-a", "D:\\ARC\\X", name)
             self.assertEqual(done.returncode, 1, name)
-            self.assertIn(words, done.stderr, name)
+            self.assertEqual(done.stderr, b"pkzip: %s: %s\n" % (name.encode(), words), name)
         self.assertEqual(leftovers(self.arc, set()), [])
+
+    def test_archive_names_that_are_no_archive(self):
+        (self.logs / "CALLS.LOG").write_bytes(b"x\r\n")
+        os.mkfifo(self.arc / "PIPE.ZIP")
+        os.symlink("/dev/null", self.arc / "NULL.ZIP")
+        self.ws.dir("d/ARC/SUB.ZIP")
+        for archive, message in [
+                ("D:\\ARC\\PIPE", b"D:\\ARC\\PIPE.ZIP: Not a regular file (left as it was)"),
+                ("D:\\ARC\\NULL", b"D:\\ARC\\NULL.ZIP: Not a regular file (left as it was)"),
+                ("D:\\ARC\\SUB.ZIP", b"D:\\ARC\\SUB.ZIP: cannot open: Is a directory"),
+                ("D:\\ARC\\NUL", b"D:\\ARC\\NUL.ZIP: cannot write: a device is not an archive"),
+                ("D:\\ARC\\", b"D:\\ARC\\: cannot write: Bad file name"),
+                ("D:\\ARC\\.ZIP", b"D:\\ARC\\.ZIP: cannot write: Bad file name")]:
+            done = self.pkzip("-a", archive, "C:\\LOGS\\CALLS.LOG")
+            self.assertEqual((done.returncode, done.stderr), (3, b"pkzip: " + message + b"\n"), archive)
+        self.assertEqual(leftovers(self.arc, set()), ["NULL.ZIP", "PIPE.ZIP", "SUB.ZIP"])
+        self.assertTrue((self.arc / "PIPE.ZIP").is_fifo())
+        self.assertEqual(os.readlink(self.arc / "NULL.ZIP"), "/dev/null")
 
     def test_bad_command_lines(self):
         for args in [[], ["-a"], ["-a", "D:\\ARC\\X"], ["-d", "D:\\ARC\\X", "C:\\LOGS\\A"], ["D:\\ARC\\X", "A"]]:
@@ -177,31 +216,57 @@ class PkzipTest(unittest.TestCase):
             self.assertEqual((self.arc / "060905.ZIP").read_bytes(), content)
             self.assertEqual(leftovers(self.arc, {"060905.ZIP"}), [])
 
-    def test_file_appended_to_while_archived_is_not_added(self):
+    def test_file_appended_to_while_archived_is_added_as_it_was(self):
         log = self.logs / "CALLS.LOG"
-        log.write_bytes(text_log(96 * 1024 * 1024))
-        with zipfile.ZipFile(self.arc / "060905.ZIP", "w") as z:
-            z.writestr("EARLIER.LOG", b"earlier")
-        before = (self.arc / "060905.ZIP").read_bytes()
+        first = text_log(96 * 1024 * 1024)
+        log.write_bytes(first)
         child = self.start_pkzip("-a", "D:\\ARC\\060905", "C:\\LOGS\\CALLS.LOG")
+        appended = b""
         with open(log, "ab") as appending:
             while child.poll() is None:
-                appending.write(b"06-14-1996 09:05:31 CALL 0000001 EXT 0001\r\n")
+                line = b"06-14-1996 09:05:31 CALL 0000001 EXT 0001\r\n"
+                appending.write(line)
                 appending.flush()
+                appended += line
                 time.sleep(0.001)
         out, err = child.communicate()
-        self.assertEqual(child.returncode, 1, err)
-        self.assertIn(b"changed while it was read", err)
-        self.assertIn(b"not added", out)
-        self.assertEqual((self.arc / "060905.ZIP").read_bytes(), before)
-        self.assertEqual(leftovers(self.arc, {"060905.ZIP"}), [])
+        self.assertEqual(child.returncode, 0, err)
+        # The first N bytes, N the size when the read began; the rest
+        # stays for the next time.
+        stored = entry_bytes(self.arc / "060905.ZIP", "CALLS.LOG")
+        self.assertEqual(log.read_bytes(), first + appended)
+        self.assertEqual(stored, (first + appended)[:len(stored)])
+        self.assertGreaterEqual(len(stored), len(first))
+        self.assertLess(len(stored), len(first + appended))
+
+    def test_file_rewritten_or_truncated_while_archived_is_not_added(self):
+        log = self.logs / "CALLS.LOG"
+        for change, words in [(lambda f: (f.seek(0), f.write(b"#")), b"(rewritten)"),
+                              (lambda f: f.truncate(1000), b"(truncated)")]:
+            log.write_bytes(text_log(32 * 1024 * 1024))
+            child = self.start_pkzip("-a", "D:\\ARC\\060905", "C:\\LOGS\\CALLS.LOG")
+            # Once the new archive holds some compressed bytes, the file's
+            # first bytes have been read.
+            deadline = time.monotonic() + 60
+            while time.monotonic() < deadline and not any(
+                    p.stat().st_size > (1 << 20) for p in self.arc.iterdir() if p.name != "060905.ZIP"):
+                time.sleep(0.001)
+            with open(log, "r+b") as f:
+                change(f)
+            out, err = child.communicate()
+            self.assertEqual(child.returncode, 1, err)
+            self.assertIn(b"C:\\LOGS\\CALLS.LOG: changed while it was read " + words, err)
+            self.assertIn(b"not added", out)
+            self.assertEqual(leftovers(self.arc, set()), [])
 
     def test_signal_while_writing_leaves_only_the_old_archive(self):
         (self.logs / "CALLS.LOG").write_bytes(text_log(96 * 1024 * 1024))
         with zipfile.ZipFile(self.arc / "060905.ZIP", "w") as z:
             z.writestr("EARLIER.LOG", b"earlier")
         before = (self.arc / "060905.ZIP").read_bytes()
-        for signal_number in (signal.SIGTERM, signal.SIGINT):
+        for signal_number in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP, signal.SIGQUIT, signal.SIGPIPE,
+                              signal.SIGALRM, signal.SIGUSR1, signal.SIGUSR2, signal.SIGXFSZ, signal.SIGVTALRM,
+                              signal.SIGPROF, signal.SIGXCPU):
             child = self.start_pkzip("-a", "D:\\ARC\\060905", "C:\\LOGS\\CALLS.LOG")
             deadline = time.monotonic() + 60
             while not leftovers(self.arc, {"060905.ZIP"}) and child.poll() is None and time.monotonic() < deadline:
@@ -210,8 +275,24 @@ class PkzipTest(unittest.TestCase):
             child.send_signal(signal_number)
             child.communicate()
             self.assertEqual(child.returncode, -signal_number)
-            self.assertEqual(leftovers(self.arc, {"060905.ZIP"}), [])
+            self.assertEqual(leftovers(self.arc, {"060905.ZIP"}), [], signal_number)
             self.assertEqual((self.arc / "060905.ZIP").read_bytes(), before)
+
+    def test_progress_line_ended_when_interrupted(self):
+        (self.logs / "CALLS.LOG").write_bytes(text_log(96 * 1024 * 1024))
+        for signal_number in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
+            controller, terminal = pty.openpty()
+            child = self.start_pkzip("-a", "D:\\ARC\\060905", "C:\\LOGS\\CALLS.LOG", stdout=terminal)
+            os.close(terminal)
+            shown = b""
+            while b"%" not in shown and select.select([controller], [], [], 30)[0]:
+                shown += os.read(controller, 65536)
+            child.send_signal(signal_number)
+            child.communicate(timeout=60)
+            shown += read_to_the_end(controller)
+            os.close(controller)
+            self.assertEqual(child.returncode, -signal_number)
+            self.assertRegex(shown, rb"\rAdding: CALLS\.LOG \.\.\. [0-9]+%\r\n$")
 
     def test_progress_on_a_terminal(self):
         (self.logs / "CALLS.LOG").write_bytes(text_log(4 * 1024 * 1024))
@@ -220,15 +301,7 @@ class PkzipTest(unittest.TestCase):
             done = self.pkzip("-a", "D:\\ARC\\060905", "C:\\LOGS\\CALLS.LOG", stdout=terminal)
             os.close(terminal)
             terminal = None
-            shown = b""
-            while select.select([controller], [], [], 1)[0]:
-                try:
-                    chunk = os.read(controller, 65536)
-                except OSError:
-                    break
-                if not chunk:
-                    break
-                shown += chunk
+            shown = read_to_the_end(controller)
         finally:
             if terminal is not None:
                 os.close(terminal)

@@ -113,7 +113,8 @@ class Troubleshooting(ArchiveRun):
         with open(self.log, "r+b"):
             out, err = self.trund()
         self.assertIn(b"Adding: CALLS.LOG", out)
-        self.assertEqual(err, b"File is in use\n")
+        self.assertRegex(err, rb"^File is in use by a program that writes without appending \(python3, process "
+                              rb"[0-9]+\); kept: [^\n]*\n$")
         self.assert_kept(self.log, WATCHED)
 
     def test_an_interpreter_that_cannot_be_started_is_the_target_failure(self):

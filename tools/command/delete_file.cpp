@@ -5,11 +5,12 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstring>
 
-#include "common/archived_note.h"
+#include "common/archive_record.h"
 #include "common/dos_name.h"
+#include "common/host_rotation.h"
+#include "common/remove_archived.h"
 
 namespace trund::interpreter {
 namespace {
@@ -35,7 +36,10 @@ DeleteOutcome unlink_refused() {
 // lease taken on it).
 class OpenFile {
  public:
-  explicit OpenFile(const std::string& path) : descriptor_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
+  // Never waits: a FIFO or device put in the file's place is not opened
+  // for long, and a symbolic link is not followed.
+  explicit OpenFile(const std::string& path)
+      : descriptor_(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC)) {}
   ~OpenFile() {
     if (descriptor_ >= 0) ::close(descriptor_);
   }
@@ -47,36 +51,14 @@ class OpenFile {
   int descriptor_;
 };
 
-bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
-
-// Removes the file only while it is what the archiver stored. A write
-// lease, which can be had only while nobody else has the file open and
-// which any other open breaks, keeps a writer from adding to the file
-// between the check and the removal: a writer that has it open, or opens
-// it meanwhile, makes the delete refuse, and the file stays for the next
-// run. Where the file system grants no leases the check stands alone.
-DeleteOutcome remove_if_unchanged(const std::string& path) {
-  // A broken lease is told by a signal whose default would end us.
-  std::signal(SIGIO, SIG_IGN);
+DeleteOutcome remove_regular_file(const std::string& path) {
   const OpenFile file(path);
-  if (file.descriptor() < 0) {
-    if (errno != EACCES && errno != EPERM) return unlink_refused();
-    // A file nobody may read was never archived: nothing to check.
-    return ::unlink(path.c_str()) == 0 ? DeleteOutcome{0, ""} : unlink_refused();
-  }
-  const bool leased = ::fcntl(file.descriptor(), F_SETLEASE, F_WRLCK) == 0;
-  if (!leased && errno == EAGAIN) return refused("File is in use");
-  // Lines written since the archiver took the file are in no archive.
-  if (stand_in::since_archived(file.descriptor()) == stand_in::SinceArchived::changed) {
-    return refused("File changed since it was archived");
-  }
+  if (file.descriptor() < 0) return unlink_refused();
   struct stat opened {};
-  struct stat named {};
-  if (::fstat(file.descriptor(), &opened) != 0 || ::stat(path.c_str(), &named) != 0 || !same_file(opened, named)) {
-    return refused("File changed since it was archived");
-  }
-  if (leased && ::fcntl(file.descriptor(), F_GETLEASE) != F_WRLCK) return refused("File is in use");
-  if (::unlink(path.c_str()) != 0) return unlink_refused();
+  if (::fstat(file.descriptor(), &opened) != 0 || !S_ISREG(opened.st_mode)) return refused("Access denied");
+  stand_in::HostRotation host(path, file.descriptor());
+  const stand_in::Removal removal = stand_in::remove_archived(host);
+  if (removal.kind == stand_in::Removal::Kind::kept) return refused(removal.message);
   return {0, ""};
 }
 
@@ -105,8 +87,14 @@ DeleteOutcome delete_file(const std::vector<std::string>& arguments) {
       break;
   }
   struct stat info {};
-  if (::lstat(location.path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return refused("Access denied");
-  return remove_if_unchanged(location.path);
+  if (::lstat(location.path.c_str(), &info) != 0) return unlink_refused();
+  // A link is removed itself; what it leads to stays, whatever it holds.
+  if (S_ISLNK(info.st_mode)) {
+    stand_in::drop_record(location.path);
+    return ::unlink(location.path.c_str()) == 0 ? DeleteOutcome{0, ""} : unlink_refused();
+  }
+  if (!S_ISREG(info.st_mode)) return refused("Access denied");
+  return remove_regular_file(location.path);
 }
 
 }  // namespace trund::interpreter

@@ -7,9 +7,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <optional>
 #include <vector>
 
-#include "common/archived_note.h"
+#include "common/archive_record.h"
 #include "pkzip/archive_check.h"
 #include "pkzip/archive_file.h"
 #include "pkzip/archive_name.h"
@@ -19,9 +20,11 @@
 namespace trund::pkzip {
 namespace {
 
+// Opened without waiting: a FIFO or a device in the file's place is
+// refused, never read.
 class OpenFile {
  public:
-  explicit OpenFile(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
+  explicit OpenFile(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)) {}
   ~OpenFile() {
     if (fd_ >= 0) ::close(fd_);
   }
@@ -64,6 +67,24 @@ std::vector<std::string> entry_names(zip_t* archive) {
   return names;
 }
 
+// Why what was read can no longer be the file's first bytes, if so: it
+// was replaced (the name leads elsewhere), truncated below what was read,
+// or rewritten (its first bytes, read again, have another CRC-32).
+std::optional<std::string> no_longer_the_head(const FileToAdd& file, int descriptor, const struct stat& opened,
+                                              std::uint32_t crc) {
+  struct stat named {};
+  struct stat now {};
+  if (::stat(file.host_path.c_str(), &named) != 0 || named.st_dev != opened.st_dev ||
+      named.st_ino != opened.st_ino) {
+    return "changed while it was read (replaced)";
+  }
+  if (::fstat(descriptor, &now) != 0 || now.st_size < opened.st_size) return "changed while it was read (truncated)";
+  if (stand_in::head_crc(descriptor, static_cast<std::uint64_t>(opened.st_size)) != crc) {
+    return "changed while it was read (rewritten)";
+  }
+  return std::nullopt;
+}
+
 // No more workers than the file has chunks: a small file is compressed and
 // read back without starting threads that would find nothing to do.
 DeflateSettings sized_for(const DeflateSettings& settings, off_t size) {
@@ -84,18 +105,31 @@ AddOutcome add_file(const std::string& archive_path, const std::string& archive_
   if (::fstat(source.fd(), &opened) != 0) return file_not_added(file, describe_error_number(errno));
   if (S_ISDIR(opened.st_mode)) return file_not_added(file, describe_error_number(EISDIR));
   if (!S_ISREG(opened.st_mode)) return file_not_added(file, "Not a regular file");
+  ::fcntl(source.fd(), F_SETFL, 0);
 
   const DeflateSettings sized = sized_for(settings, opened.st_size);
   ExpectedArchive expected{};
   expected.source_fd = source.fd();
   expected.workers = sized.workers;
   const EntrySource* entry_pointer = nullptr;
+  std::optional<std::string> file_changed;
+  bool recorded = false;
+  // Runs on the written archive, before it replaces the old one.
   ArchiveFile archive_file(archive_path, [&](const std::string& written) -> std::optional<std::string> {
     expected.new_size = entry_pointer->size();
     expected.new_crc = entry_pointer->crc();
     expected.new_layout = entry_pointer->layout();
-    return check_archive(written, expected);
+    if (auto problem = check_archive(written, expected)) return problem;
+    file_changed = no_longer_the_head(file, source.fd(), opened, expected.new_crc);
+    if (file_changed) return file_changed;
+    const int kept = stand_in::keep_record(
+        file.host_path, {static_cast<std::uint64_t>(opened.st_dev), static_cast<std::uint64_t>(opened.st_ino),
+                         expected.new_size, expected.new_crc});
+    if (kept != 0) return "cannot keep the record of what was archived: " + describe_error_number(kept);
+    recorded = true;
+    return std::nullopt;
   });
+  if (auto why = archive_file.lock()) return archive_not_written(archive_shown, *why);
 
   zip_error_t error;
   zip_error_init(&error);
@@ -134,7 +168,9 @@ AddOutcome add_file(const std::string& archive_path, const std::string& archive_
   }
 
   if (zip_close(archive) != 0) {
-    AddOutcome outcome = entry.failure() ? file_not_added(file, *entry.failure())
+    if (recorded) stand_in::drop_record(file.host_path);
+    AddOutcome outcome = entry.failure()   ? file_not_added(file, *entry.failure())
+                         : file_changed    ? file_not_added(file, *file_changed)
                          : archive_file.failure()
                              ? archive_not_written(archive_shown, *archive_file.failure())
                              : archive_not_written(archive_shown, libzip_words(zip_get_error(archive)));
@@ -143,8 +179,6 @@ AddOutcome add_file(const std::string& archive_path, const std::string& archive_
     return outcome;
   }
   progress.end(deflated_text(entry.size(), entry.compressed_size()));
-  // The entry holds the file as it was when opened (the read checked it).
-  stand_in::note_archived(source.fd(), opened);
   return {AddOutcome::Kind::added, ""};
 }
 

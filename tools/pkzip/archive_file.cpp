@@ -1,6 +1,7 @@
 #include "pkzip/archive_file.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -49,6 +50,7 @@ ArchiveFile::ArchiveFile(std::string path, Check check)
 ArchiveFile::~ArchiveFile() {
   discard_writing();
   if (read_fd_ >= 0) ::close(read_fd_);
+  if (lock_fd_ >= 0) ::close(lock_fd_);
   zip_error_fini(&error_);
 }
 
@@ -64,6 +66,22 @@ zip_int64_t ArchiveFile::fail(int zip_code, int error_number, const std::string&
   zip_error_set(&error_, zip_code, error_number);
   if (!failure_) failure_ = what + ": " + describe_error_number(error_number);
   return -1;
+}
+
+zip_int64_t ArchiveFile::not_regular() {
+  zip_error_set(&error_, ZIP_ER_OPEN, 0);
+  if (!failure_) failure_ = "Not a regular file (left as it was)";
+  return -1;
+}
+
+std::optional<std::string> ArchiveFile::lock() {
+  const std::string directory = directory_of(replaced_file(path_));
+  lock_fd_ = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (lock_fd_ < 0) return "cannot write: " + describe_error_number(errno == ENOENT ? ENOTDIR : errno);
+  while (::flock(lock_fd_, LOCK_EX) != 0) {
+    if (errno != EINTR) return "cannot lock its directory: " + describe_error_number(errno);
+  }
+  return std::nullopt;
 }
 
 zip_int64_t ArchiveFile::handle(void* data, zip_uint64_t length, zip_source_cmd_t command) {
@@ -123,7 +141,8 @@ zip_int64_t ArchiveFile::stat_archive(void* data, zip_uint64_t length) {
     }
     return fail(ZIP_ER_READ, errno, "cannot read");
   }
-  if (!S_ISREG(status.st_mode)) return fail(ZIP_ER_OPEN, EISDIR, "cannot open");
+  if (S_ISDIR(status.st_mode)) return fail(ZIP_ER_OPEN, EISDIR, "cannot open");
+  if (!S_ISREG(status.st_mode)) return not_regular();
   zip_stat_init(result);
   result->valid = ZIP_STAT_SIZE | ZIP_STAT_MTIME;
   result->size = static_cast<zip_uint64_t>(status.st_size);
@@ -132,10 +151,12 @@ zip_int64_t ArchiveFile::stat_archive(void* data, zip_uint64_t length) {
 }
 
 zip_int64_t ArchiveFile::open_for_reading() {
-  read_fd_ = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+  // Never waits on a FIFO put in the archive's place meanwhile.
+  read_fd_ = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (read_fd_ < 0) return fail(ZIP_ER_OPEN, errno, "cannot open");
   struct stat status {};
   if (::fstat(read_fd_, &status) != 0) return fail(ZIP_ER_READ, errno, "cannot read");
+  if (!S_ISREG(status.st_mode)) return not_regular();
   read_size_ = static_cast<std::uint64_t>(status.st_size);
   read_offset_ = 0;
   return 0;

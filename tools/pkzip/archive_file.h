@@ -27,6 +27,11 @@ class ArchiveFile {
   ArchiveFile(const ArchiveFile&) = delete;
   ArchiveFile& operator=(const ArchiveFile&) = delete;
 
+  // One archiver at a time updates an archive: locks the directory that
+  // holds it (flock, waiting for another archiver) until this is
+  // destroyed, after the new archive is in place. Answers why not.
+  std::optional<std::string> lock();
+
   // A libzip source on this file; the ArchiveFile must outlive it.
   zip_source_t* make_source(zip_error_t* error);
 
@@ -37,6 +42,7 @@ class ArchiveFile {
   static zip_int64_t callback(void* self, void* data, zip_uint64_t length, zip_source_cmd_t command);
   zip_int64_t handle(void* data, zip_uint64_t length, zip_source_cmd_t command);
   zip_int64_t fail(int zip_code, int error_number, const std::string& what);
+  zip_int64_t not_regular();
 
   zip_int64_t stat_archive(void* data, zip_uint64_t length);
   zip_int64_t open_for_reading();
@@ -53,6 +59,7 @@ class ArchiveFile {
   Check check_;
   zip_error_t error_;
   std::optional<std::string> failure_;
+  int lock_fd_ = -1;
 
   int read_fd_ = -1;
   std::uint64_t read_offset_ = 0;

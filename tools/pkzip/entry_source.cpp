@@ -8,13 +8,6 @@
 #include "pkzip/error_words.h"
 
 namespace trund::pkzip {
-namespace {
-
-bool same_time(const struct timespec& a, const struct timespec& b) {
-  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
-}
-
-}  // namespace
 
 EntrySource::EntrySource(int fd, const struct stat& opened, DeflateSettings settings, Advance advance)
     : fd_(fd), opened_(opened), settings_(settings), advance_(std::move(advance)) {
@@ -45,7 +38,7 @@ zip_int64_t EntrySource::handle(void* data, zip_uint64_t length, zip_source_cmd_
       if (::lseek(fd_, 0, SEEK_SET) != 0) return fail(ZIP_ER_SEEK, errno, describe_error_number(errno));
       complete_ = false;
       try {
-        deflate_ = std::make_unique<ParallelDeflate>(fd_, settings_);
+        deflate_ = std::make_unique<ParallelDeflate>(fd_, settings_, static_cast<std::uint64_t>(opened_.st_size));
       } catch (const std::exception&) {
         return fail(ZIP_ER_MEMORY, ENOMEM, "Not enough memory");
       }
@@ -80,11 +73,9 @@ zip_int64_t EntrySource::read(void* data, zip_uint64_t length) {
 }
 
 zip_int64_t EntrySource::finish() {
-  struct stat now {};
-  if (::fstat(fd_, &now) != 0) return fail(ZIP_ER_READ, errno, describe_error_number(errno));
-  if (deflate_->total_bytes() != static_cast<std::uint64_t>(opened_.st_size) ||
-      now.st_size != opened_.st_size || !same_time(now.st_mtim, opened_.st_mtim)) {
-    return fail(ZIP_ER_CHANGED, 0, "changed while it was read");
+  // Bytes appended meanwhile are no matter: they stay for the next time.
+  if (deflate_->total_bytes() != static_cast<std::uint64_t>(opened_.st_size)) {
+    return fail(ZIP_ER_CHANGED, 0, "changed while it was read (truncated)");
   }
   size_ = deflate_->total_bytes();
   crc_ = deflate_->crc();

@@ -1,8 +1,8 @@
-// One file as a libzip source of already deflated data. The file is read
-// and compressed when libzip writes the archive; when it has been read to
-// its end, its size and time are compared with what they were when it was
-// opened, and a file that changed fails the source, so that libzip leaves
-// the archive as it was.
+// One file as a libzip source of already deflated data: its first N
+// bytes, N its size when it was opened, read and compressed when libzip
+// writes the archive. Bytes appended meanwhile are left for the next
+// time; a file that ends before N bytes (truncated) fails the source, so
+// that libzip leaves the archive as it was.
 #pragma once
 
 #include <sys/stat.h>

@@ -13,44 +13,49 @@
 namespace trund::pkzip {
 namespace {
 
-constexpr std::array<int, 4> ending_signals = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+constexpr std::array<int, 12> ending_signals = {SIGTERM, SIGINT,  SIGHUP,    SIGQUIT, SIGPIPE, SIGALRM,
+                                                SIGUSR1, SIGUSR2, SIGXFSZ, SIGVTALRM, SIGPROF, SIGXCPU};
 
 // Written only while disarmed; the handler reads it only while armed.
 char temporary_path[PATH_MAX + 16];
 volatile sig_atomic_t armed = 0;
-bool handlers_installed = false;
+volatile sig_atomic_t line_open = 0;
+
+sigset_t ending_set() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (const int signal_number : ending_signals) sigaddset(&set, signal_number);
+  return set;
+}
 
 void remove_then_end(int signal_number) {
   if (armed != 0) ::unlink(temporary_path);
-  ::signal(signal_number, SIG_DFL);
-  ::raise(signal_number);
-}
-
-void install_handlers() {
-  if (handlers_installed) return;
-  struct sigaction action {};
-  action.sa_handler = remove_then_end;
-  sigemptyset(&action.sa_mask);
-  for (const int signal_number : ending_signals) {
-    struct sigaction previous {};
-    sigaction(signal_number, nullptr, &previous);
-    // A signal that the archiver was started with ignored stays ignored.
-    if (previous.sa_handler != SIG_IGN) sigaction(signal_number, &action, nullptr);
+  if (line_open != 0) {
+    // Standard output may be the very pipe that is gone: the file first.
+    [[maybe_unused]] const ssize_t written = ::write(STDOUT_FILENO, "\n", 1);
   }
-  handlers_installed = true;
+  ::signal(signal_number, SIG_DFL);
+  ::raise(signal_number);  // delivered as the handler returns
 }
 
 }  // namespace
 
+void clean_up_on_ending_signals() {
+  struct sigaction action {};
+  action.sa_handler = remove_then_end;
+  action.sa_mask = ending_set();
+  for (const int signal_number : ending_signals) {
+    struct sigaction previous {};
+    sigaction(signal_number, nullptr, &previous);
+    if (previous.sa_handler != SIG_IGN) sigaction(signal_number, &action, nullptr);
+  }
+}
+
 int create_temporary_file(std::string& pattern) {
-  install_handlers();
   armed = 0;
-  // Held back from the moment the file exists until it is registered;
-  // the archiver has no other thread while it creates the file.
-  sigset_t ending;
+  // Held back from the moment the file exists until it is registered.
+  const sigset_t ending = ending_set();
   sigset_t before;
-  sigemptyset(&ending);
-  for (const int signal_number : ending_signals) sigaddset(&ending, signal_number);
   pthread_sigmask(SIG_BLOCK, &ending, &before);
   const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
   const int create_error = errno;
@@ -64,5 +69,7 @@ int create_temporary_file(std::string& pattern) {
 }
 
 void keep_after_interrupt() { armed = 0; }
+
+void progress_line_open(bool open) { line_open = open ? 1 : 0; }
 
 }  // namespace trund::pkzip

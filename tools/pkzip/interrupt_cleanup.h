@@ -1,11 +1,16 @@
-// The temporary archive removed when a signal (Ctrl-C, a hang-up, a
-// termination request) ends the archiver while it writes one, so that
-// nothing but the old archive stays behind.
+// What a signal that ends the archiver leaves behind: no temporary
+// archive (it is removed) and no unended progress line (it is ended),
+// and then the archiver ends by that signal.
 #pragma once
 
 #include <string>
 
 namespace trund::pkzip {
+
+// Catches every catchable signal that would end the archiver (TERM, INT,
+// HUP, QUIT, PIPE, ALRM, USR1, USR2, XFSZ, VTALRM, PROF, XCPU), except
+// one it was started with ignored, which stays ignored.
+void clean_up_on_ending_signals();
 
 // Creates a new file from pattern as mkostemp does (pattern gets the
 // name) and answers its descriptor, or -1 with errno. Until
@@ -14,5 +19,8 @@ namespace trund::pkzip {
 int create_temporary_file(std::string& pattern);
 // The temporary file is no longer removed by a signal.
 void keep_after_interrupt();
+
+// A progress line is open on standard output (a signal ends it) or not.
+void progress_line_open(bool open);
 
 }  // namespace trund::pkzip

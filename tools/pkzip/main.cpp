@@ -14,6 +14,7 @@
 #include "pkzip/archive_name.h"
 #include "pkzip/command_line.h"
 #include "pkzip/exit_status.h"
+#include "pkzip/interrupt_cleanup.h"
 
 namespace {
 
@@ -29,7 +30,14 @@ std::optional<std::string> archive_path(const std::string& name, std::string& sh
     complain(name + ": cannot write: " + refusal->reason);
     return std::nullopt;
   }
-  shown = with_zip_extension(std::get<std::string>(full_name));
+  // The name as completed obeys the full-name rules too: "D:\ARC\"
+  // would be "D:\ARC\.ZIP", refused like that name.
+  const auto completed = stand_in::full_dos_name(with_zip_extension(std::get<std::string>(full_name)));
+  if (const auto* refusal = std::get_if<stand_in::NameRefusal>(&completed)) {
+    complain(name + ": cannot write: " + refusal->reason);
+    return std::nullopt;
+  }
+  shown = std::get<std::string>(completed);
   const auto location = stand_in::locate_full_name(shown);
   if (const auto* refusal = std::get_if<stand_in::NameRefusal>(&location)) {
     complain(shown + ": cannot write: " + refusal->reason);
@@ -87,6 +95,7 @@ int add_files(const AddRequest& request) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  clean_up_on_ending_signals();
   const std::vector<std::string> words(argv + std::min(argc, 1), argv + argc);
   const auto parsed = parse_command_line(words);
   if (const auto* error = std::get_if<CommandLineError>(&parsed)) {

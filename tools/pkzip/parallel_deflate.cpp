@@ -45,9 +45,10 @@ long read_fully(int fd, std::span<std::uint8_t> buffer, std::uint64_t offset) {
 
 // How many threads compress a file of this size: none when there is one
 // chunk or one processor, since read() then does the work itself.
-unsigned compressing_threads(int fd, const DeflateSettings& settings) {
+unsigned compressing_threads(int fd, const DeflateSettings& settings, std::uint64_t most) {
   struct stat status {};
-  const std::uint64_t size = ::fstat(fd, &status) == 0 ? static_cast<std::uint64_t>(status.st_size) : 0;
+  const std::uint64_t size =
+      std::min(most, ::fstat(fd, &status) == 0 ? static_cast<std::uint64_t>(status.st_size) : 0);
   const std::uint64_t chunks = size / settings.chunk_bytes + 1;
   if (settings.workers < 2 || chunks < 2) return 0;
   return static_cast<unsigned>(std::min<std::uint64_t>(settings.workers, chunks));
@@ -77,9 +78,10 @@ struct ParallelDeflate::Workspace {
   std::unique_ptr<std::uint8_t[]> input;
 };
 
-ParallelDeflate::ParallelDeflate(int fd, DeflateSettings settings) : fd_(fd), settings_(settings) {
+ParallelDeflate::ParallelDeflate(int fd, DeflateSettings settings, std::uint64_t size)
+    : fd_(fd), settings_(settings), size_(size) {
   settings_.chunk_bytes = std::max(settings_.chunk_bytes, window_bytes);
-  const unsigned threads = compressing_threads(fd, settings_);
+  const unsigned threads = compressing_threads(fd, settings_, size_);
   pieces_.resize(threads + 1);
   live_workers_ = threads;
   try {
@@ -120,7 +122,10 @@ void ParallelDeflate::compress_next(std::unique_lock<std::mutex>& lock, Workspac
   Piece& claimed = piece(index);
   claimed.state = Piece::State::claimed;
   lock.unlock();
-  const long got = read_fully(fd_, {workspace.input.get(), settings_.chunk_bytes}, index * settings_.chunk_bytes);
+  const std::uint64_t start = index * settings_.chunk_bytes;
+  const std::size_t wanted =
+      start >= size_ ? 0 : static_cast<std::size_t>(std::min<std::uint64_t>(settings_.chunk_bytes, size_ - start));
+  const long got = read_fully(fd_, {workspace.input.get(), wanted}, start);
   claimed.failed = false;
   if (got > 0) {
     const std::span<const std::uint8_t> input(workspace.input.get(), static_cast<std::size_t>(got));

@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <span>
@@ -29,9 +30,12 @@ DeflateSettings default_deflate_settings();
 
 class ParallelDeflate {
  public:
-  // Starts compressing the file fd from its start. A file of one chunk,
-  // or a single worker, is compressed by read() itself, without threads.
-  ParallelDeflate(int fd, DeflateSettings settings);
+  // Starts compressing the file fd from its start: its first `size`
+  // bytes, or fewer when it ends before (a file that grows meanwhile is
+  // read as it was when the size was taken). A file of one chunk, or a
+  // single worker, is compressed by read() itself, without threads.
+  ParallelDeflate(int fd, DeflateSettings settings,
+                  std::uint64_t size = std::numeric_limits<std::uint64_t>::max());
   ~ParallelDeflate();
   ParallelDeflate(const ParallelDeflate&) = delete;
   ParallelDeflate& operator=(const ParallelDeflate&) = delete;
@@ -66,6 +70,7 @@ class ParallelDeflate {
 
   int fd_;
   DeflateSettings settings_;
+  std::uint64_t size_;
 
   mutable std::mutex mutex_;
   std::condition_variable changed_;

@@ -1,5 +1,7 @@
 #include "pkzip/progress.h"
 
+#include "pkzip/interrupt_cleanup.h"
+
 namespace trund::pkzip {
 
 void Progress::begin(std::string_view label) {
@@ -17,6 +19,7 @@ void Progress::advance(std::uint64_t done, std::uint64_t total) {
   std::fprintf(out_, "\rAdding: %s ... %d%%", label_.c_str(), percent);
   std::fflush(out_);
   line_open_ = true;
+  progress_line_open(true);
 }
 
 void Progress::end(std::string_view outcome) {
@@ -25,6 +28,7 @@ void Progress::end(std::string_view outcome) {
                static_cast<int>(outcome.size()), outcome.data(), terminal_ ? "\x1b[K" : "");
   std::fflush(out_);
   line_open_ = false;
+  progress_line_open(false);
 }
 
 std::string deflated_text(std::uint64_t size, std::uint64_t compressed) {

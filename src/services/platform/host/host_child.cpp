@@ -1,5 +1,7 @@
 #include "services/platform/host/host_child.h"
 
+#include "services/platform/host/terminal_restore.h"
+
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -61,10 +63,51 @@ class KeyboardSignalsIgnored {
   struct sigaction quit_{};
 };
 
+// A signal that would end the program while a child runs is passed on to
+// the child; the program ends by it only once the child has ended, so
+// that nothing keeps running behind it and the terminal is given back
+// after the child's last output.
+volatile std::sig_atomic_t running_child = 0;
+volatile std::sig_atomic_t passed_on = 0;
+
+extern "C" void pass_on(int signal) {
+  passed_on = signal;
+  if (running_child > 0) kill(static_cast<pid_t>(running_child), signal);
+}
+
+class EndingSignalsPassedOn {
+ public:
+  EndingSignalsPassedOn() {
+    struct sigaction action{};
+    action.sa_handler = pass_on;
+    sigemptyset(&action.sa_mask);
+    for (std::size_t i = 0; i < passed.size(); ++i) {
+      sigaction(passed[i], nullptr, &before_[i]);
+      // A signal ignored at start stays ignored, here and in the child.
+      replaced_[i] = before_[i].sa_handler != SIG_IGN && sigaction(passed[i], &action, nullptr) == 0;
+    }
+  }
+  ~EndingSignalsPassedOn() { restore(); }
+  EndingSignalsPassedOn(const EndingSignalsPassedOn&) = delete;
+  EndingSignalsPassedOn& operator=(const EndingSignalsPassedOn&) = delete;
+
+  void restore() const {
+    for (std::size_t i = 0; i < passed.size(); ++i) {
+      if (replaced_[i]) sigaction(passed[i], &before_[i], nullptr);
+    }
+  }
+
+ private:
+  static constexpr std::array<int, 5> passed = {SIGTERM, SIGHUP, SIGUSR1, SIGUSR2, SIGALRM};
+  std::array<struct sigaction, passed.size()> before_{};
+  std::array<bool, passed.size()> replaced_{};
+};
+
 // Between fork and exec only async-signal-safe calls are made.
-[[noreturn]] void become_child(const KeyboardSignalsIgnored& signals, int report, const char* path,
-                               char* const argv[]) {
+[[noreturn]] void become_child(const KeyboardSignalsIgnored& signals, const EndingSignalsPassedOn& passing,
+                               int report, const char* path, char* const argv[]) {
   signals.restore();
+  passing.restore();
   // Only the standard handles (and the report pipe, until the exec)
   // reach the program.
   close_range(STDERR_FILENO + 1, ~0U, CLOSE_RANGE_CLOEXEC);
@@ -88,9 +131,14 @@ platform::Answer<platform::ChildEnd> run_child(const std::string& host_path, con
   const std::array<char*, 3> argv{path.data(), only_argument.data(), nullptr};
 
   const KeyboardSignalsIgnored signals;
+  passed_on = 0;
+  const EndingSignalsPassedOn passing;
   const pid_t child = fork();
-  if (child == 0) become_child(signals, report[1], path.c_str(), argv.data());
+  if (child == 0) become_child(signals, passing, report[1], path.c_str(), argv.data());
   const int fork_failure = errno;
+  if (child > 0) running_child = child;
+  // One that came before the child's number was known.
+  if (child > 0 && passed_on != 0) kill(child, passed_on);
   close(report[1]);
   if (child < 0) {
     close(report[0]);
@@ -110,6 +158,8 @@ platform::Answer<platform::ChildEnd> run_child(const std::string& host_path, con
   do {
     waited = waitpid(child, &wait_status, 0);
   } while (waited < 0 && errno == EINTR);
+  running_child = 0;
+  if (passed_on != 0) terminal_restore::end_as_if_signalled(passed_on);
   if (got == static_cast<ssize_t>(sizeof exec_failure)) return cannot_start(exec_failure);
   // A child whose end could not be learnt counts as failed, so nothing
   // that relies on its success follows.

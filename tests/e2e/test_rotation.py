@@ -1,0 +1,479 @@
+"""Rotation while other programs use the file: real writers and readers
+count their lines while trund runs in a loop, and every line written must
+be in the archives or in the file. Then the archiver and del against
+hostile timing, another user and special files, and signals."""
+
+import collections
+import ctypes
+import os
+import random
+import re
+import signal
+import subprocess
+import sys
+import threading
+import time
+import unittest
+import zipfile
+from pathlib import Path
+
+import harness
+
+LIMIT = 3000
+LINE = re.compile(rb"(W\d) (\d{8}) x{24}\r\n")
+LINE_BYTES = 38
+FALLOC_FL_COLLAPSE_RANGE = 0x08
+libc = ctypes.CDLL(None, use_errno=True)
+libc.fallocate.argtypes = [ctypes.c_int, ctypes.c_int, ctypes.c_int64, ctypes.c_int64]
+
+# A writer of numbered lines: "hold" keeps the file open with O_APPEND,
+# "reopen" opens, appends and closes it per line, "overwrite" keeps it
+# open without O_APPEND, writing at the end it found. With "linger" it
+# holds the file on after its last line until its standard input closes.
+WRITER = r"""
+import os, sys, time
+path, mode, tag, count, rate = sys.argv[1], sys.argv[2], sys.argv[3].encode(), int(sys.argv[4]), float(sys.argv[5])
+flags = os.O_WRONLY | os.O_CREAT | (0 if mode == "overwrite" else os.O_APPEND)
+held = None if mode == "reopen" else os.open(path, flags, 0o666)
+if mode == "overwrite":
+    os.lseek(held, 0, os.SEEK_END)
+print("ready", flush=True)
+start = time.monotonic()
+for n in range(count):
+    line = b"%s %08d %s\r\n" % (tag, n, b"x" * 24)
+    if held is None:
+        fd = os.open(path, flags, 0o666)
+        os.write(fd, line)
+        os.close(fd)
+    else:
+        os.write(held, line)
+    delay = start + (n + 1) / rate - time.monotonic()
+    if delay > 0:
+        time.sleep(delay)
+if sys.argv[6:] == ["linger"]:
+    print("written", flush=True)
+    sys.stdin.read()
+"""
+
+# A reader that follows the file as `tail -f` does, until stdin closes.
+READER = r"""
+import os, sys
+fd = os.open(sys.argv[1], os.O_RDONLY)
+print("ready", flush=True)
+sys.stdin.read()
+"""
+
+
+def can_collapse(directory):
+    probe = os.path.join(directory, ".collapse-probe")
+    fd = os.open(probe, os.O_RDWR | os.O_CREAT | os.O_TRUNC, 0o600)
+    try:
+        os.write(fd, b"\0" * 8192)
+        return libc.fallocate(fd, FALLOC_FL_COLLAPSE_RANGE, 0, 4096) == 0
+    finally:
+        os.close(fd)
+        os.unlink(probe)
+
+
+def start_helper(test, code, *args):
+    """A helper process, ready; it ends when the test does."""
+    helper = subprocess.Popen([sys.executable, "-c", code] + [str(a) for a in args], stdin=subprocess.PIPE,
+                              stdout=subprocess.PIPE)
+    test.addCleanup(helper.communicate)
+    test.assertEqual(helper.stdout.readline(), b"ready\n")
+    return helper
+
+
+def lines_of(pieces):
+    """How often each (tag, number) is in the pieces of one file, taken in
+    order (a line the archiver cut in two joins up again)."""
+    return collections.Counter((tag.decode(), int(n)) for tag, n in LINE.findall(b"".join(pieces)))
+
+
+class Rotation(unittest.TestCase):
+    """trund in a loop over one or more watched files in C:\\LOGS, all
+    archived into D:\\ARC."""
+
+    def setUp(self):
+        self.ws = harness.Workspace()
+        self.addCleanup(self.ws.close)
+        self.root = self.ws.root
+
+    def on_collapsing_file_system(self):
+        """Moves the drives onto a file system that can remove a file's
+        head in place: the temporary directory's, else an ext4 image
+        mounted for the test; skips the test when neither can be had."""
+        if can_collapse(self.ws.root):
+            return
+        image = self.ws.root / "ext4.img"
+        mount_point = self.ws.dir("ext4")
+        with open(image, "wb") as f:
+            f.truncate(64 << 20)
+        made = subprocess.run(["mkfs.ext4", "-q", "-F", str(image)], capture_output=True)
+        mounted = made.returncode == 0 and subprocess.run(
+            ["mount", "-o", "loop", str(image), str(mount_point)], capture_output=True).returncode == 0
+        if not mounted:
+            self.skipTest("the temporary directory cannot remove a file's head in place "
+                          "(FALLOC_FL_COLLAPSE_RANGE) and no ext4 image can be mounted here")
+        self.addCleanup(subprocess.run, ["umount", str(mount_point)], check=False)
+        self.root = mount_point
+
+    def prepare(self, names, configurations=("one",)):
+        """One configuration directory per watched file name."""
+        self.logs = self.root / "c" / "LOGS"
+        self.arc = self.root / "d" / "ARC"
+        self.logs.mkdir(parents=True, exist_ok=True)
+        self.arc.mkdir(parents=True, exist_ok=True)
+        self.drives = "C=%s;D=%s" % (self.root / "c", self.root / "d")
+        self.configurations = []
+        for name, configuration in zip(names, configurations):
+            directory = self.root / "c" / configuration
+            directory.mkdir(exist_ok=True)
+            (directory / "trund.cfg").write_bytes(b"%d\r\nC:\\LOGS\\%s\r\nD:\\ARC\r\n" % (LIMIT, name.encode()))
+            self.configurations.append(directory)
+
+    def trund(self, configuration, user=None):
+        return subprocess.run([str(harness.program())], cwd=configuration, stdin=subprocess.DEVNULL,
+                              stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, timeout=60, preexec_fn=user,
+                              env=harness.trund_environment(self.drives, {"XDG_RUNTIME_DIR": ""}))
+
+    def rotate_while(self, busy, configuration, interval=0.02, user=None):
+        """trund run after run while busy() holds; answers (runs, the
+        largest size of the file seen after a run, the standard error of
+        every run)."""
+        runs, largest, messages = 0, 0, []
+        watched = self.logs / self.name_of(configuration)
+        while busy():
+            done = self.trund(configuration, user)
+            self.assertEqual(done.returncode, 0, done.stderr)
+            runs += 1
+            messages.append(done.stderr)
+            if runs > 3 and watched.exists():
+                largest = max(largest, watched.stat().st_size)
+            time.sleep(interval)
+        return runs, largest, messages
+
+    def rotate_during(self, writer, configuration):
+        """rotate_while the writer writes; answers (runs, largest size,
+        messages, the bound a rotated file stays within: its limit, a
+        block left by a head removed in place, and what the writer adds
+        in four runs' time, one of which may keep the file)."""
+        started = time.monotonic()
+        runs, largest, messages = self.rotate_while(lambda: writer.poll() is None, configuration)
+        cycle = (time.monotonic() - started) / runs
+        block = os.statvfs(self.logs).f_bsize
+        return runs, largest, messages, LIMIT + block + 4 * cycle * self.rate * LINE_BYTES
+
+    def name_of(self, configuration):
+        return (configuration / "trund.cfg").read_bytes().split(b"\r\n")[1].split(b"\\")[-1].decode()
+
+    def counted(self, name):
+        """Each line of the watched file `name` with how often it is in the
+        archives (in the order they were added) and in the file."""
+        stem = name.split(".")[0]
+        pieces = []
+        for archive in sorted(self.arc.glob("*.ZIP")):
+            with zipfile.ZipFile(archive) as z:
+                self.assertIsNone(z.testzip())
+                for entry in z.infolist():
+                    if re.fullmatch(re.escape(stem) + r"(~[0-9]+)?\..*", entry.filename):
+                        pieces.append(z.read(entry))
+        if (self.logs / name).exists():
+            pieces.append((self.logs / name).read_bytes())
+        self.assertEqual([p.name for p in self.logs.iterdir() if p.name.startswith(".trund-")], [])
+        return lines_of(pieces)
+
+    def lines_in_a_block(self):
+        """The most lines a head removed in place leaves to be archived again."""
+        return os.statvfs(self.logs).f_bsize // LINE_BYTES + 1
+
+    def assert_each_line_once(self, name, tag, written, duplicates_allowed=0, why=None):
+        counts = self.counted(name)
+        lost = [n for n in range(written) if counts[(tag, n)] == 0]
+        self.assertEqual(lost, [], "lines lost")
+        twice = sum(c - 1 for (t, _), c in counts.items() if t == tag and c > 1)
+        self.assertLessEqual(twice, duplicates_allowed, ("lines archived twice", why))
+        return counts
+
+    def test_a_writer_holding_the_file_with_append(self):
+        self.on_collapsing_file_system()
+        self.prepare(["HELD.LOG"])
+        self.rate, count = 500, 1500
+        writer = start_helper(self, WRITER, self.logs / "HELD.LOG", "hold", "W1", count, self.rate)
+        runs, largest, messages, bound = self.rotate_during(writer, self.configurations[0])
+        # What stays of each run's head is less than a block of the file system.
+        self.assert_each_line_once("HELD.LOG", "W1", count, duplicates_allowed=runs * self.lines_in_a_block())
+        self.assertLessEqual(largest, bound, (runs, messages[-3:]))
+
+    def test_a_writer_reopening_the_file_per_line(self):
+        self.prepare(["OPENED.LOG"])
+        self.rate, count = 1000, 2500
+        writer = start_helper(self, WRITER, self.logs / "OPENED.LOG", "reopen", "W1", count, self.rate)
+        runs, largest, messages, bound = self.rotate_during(writer, self.configurations[0])
+        # Only a run that found the writer holding the file at every try
+        # removes the head in place, leaving part of a block.
+        self.assert_each_line_once("OPENED.LOG", "W1", count, duplicates_allowed=runs * self.lines_in_a_block(),
+                                   why=[m for m in messages if m])
+        self.assertLessEqual(largest, bound, messages)
+
+    def test_a_reader_holding_the_file(self):
+        self.prepare(["READ.LOG"])
+        (self.logs / "READ.LOG").write_bytes(b"")
+        reader = start_helper(self, READER, self.logs / "READ.LOG")
+        self.rate, count = 500, 1000
+        writer = start_helper(self, WRITER, self.logs / "READ.LOG", "reopen", "W1", count, self.rate)
+        runs, largest, messages, bound = self.rotate_during(writer, self.configurations[0])
+        self.assert_each_line_once("READ.LOG", "W1", count, duplicates_allowed=runs * self.lines_in_a_block())
+        self.assertLessEqual(largest, bound, messages)
+
+    def test_two_trund_runs_at_once_into_one_archive_directory(self):
+        self.prepare(["ONE.LOG", "TWO.LOG"], ("one", "two"))
+        rate, count = 500, 1000
+        writers = [start_helper(self, WRITER, self.logs / name, "reopen", tag, count, rate)
+                   for name, tag in (("ONE.LOG", "W1"), ("TWO.LOG", "W2"))]
+        results = {}
+
+        def loop(configuration):
+            results[configuration] = self.rotate_while(lambda: any(w.poll() is None for w in writers), configuration)
+
+        threads = [threading.Thread(target=loop, args=(c,)) for c in self.configurations]
+        for t in threads:
+            t.start()
+        for t in threads:
+            t.join()
+        runs = sum(r[0] for r in results.values())
+        self.assert_each_line_once("ONE.LOG", "W1", count, duplicates_allowed=runs * self.lines_in_a_block())
+        self.assert_each_line_once("TWO.LOG", "W2", count, duplicates_allowed=runs * self.lines_in_a_block())
+
+    def test_a_writer_that_does_not_append_keeps_the_file(self):
+        self.prepare(["OVER.LOG"])
+        writer = start_helper(self, WRITER, self.logs / "OVER.LOG", "overwrite", "W1", 200, 1000, "linger")
+        self.assertEqual(writer.stdout.readline(), b"written\n")
+        done = self.trund(self.configurations[0])
+        self.assertIn(b"File is in use by a program that writes without appending (python3, process %d)" %
+                      writer.pid, done.stderr)
+        self.assert_each_line_once("OVER.LOG", "W1", 200, duplicates_allowed=200)
+        self.assertEqual((self.logs / "OVER.LOG").stat().st_size, 200 * LINE_BYTES)
+
+    def test_a_user_who_does_not_own_the_file(self):
+        if os.geteuid() != 0:
+            self.skipTest("needs root to run trund as another user")
+        nobody = 65534
+        for directory in (self.root, self.root / "c", self.root / "d"):
+            directory.mkdir(exist_ok=True)
+            os.chmod(directory, 0o755)
+        self.prepare(["ROOTS.LOG"])
+        for directory in (self.logs, self.arc):
+            os.chmod(directory, 0o777)
+        try:
+            subprocess.run([str(harness.program())], preexec_fn=lambda: os.setuid(nobody), capture_output=True,
+                           timeout=10, check=True, cwd="/")
+        except (subprocess.CalledProcessError, PermissionError) as failure:
+            self.skipTest("the build cannot be run as another user here: %s" % failure)
+        writer = start_helper(self, WRITER, self.logs / "ROOTS.LOG", "hold", "W1", 400, 1000, "linger")
+        self.assertEqual(writer.stdout.readline(), b"written\n")
+        os.chmod(self.logs / "ROOTS.LOG", 0o666)
+        done = self.trund(self.configurations[0], user=lambda: os.setuid(nobody))
+        self.assertIn(b"only its owner or root can hold it still (a lease); kept", done.stderr)
+        self.assert_each_line_once("ROOTS.LOG", "W1", 400, duplicates_allowed=400)
+        self.assertEqual((self.logs / "ROOTS.LOG").stat().st_size, 400 * LINE_BYTES)
+
+    def test_a_fifo_as_the_watched_file_never_blocks(self):
+        self.prepare(["PIPE.LOG"])
+        (self.configurations[0] / "trund.cfg").write_bytes(b"0\r\nC:\\LOGS\\PIPE.LOG\r\nD:\\ARC\r\n")
+        os.mkfifo(self.logs / "PIPE.LOG")
+        self.trund(self.configurations[0])
+        command = subprocess.run([str(harness.program("command")), "/C del C:\\LOGS\\PIPE.LOG"], capture_output=True,
+                                 timeout=10, env=harness.trund_environment(self.drives))
+        self.assertEqual((command.returncode, command.stderr), (1, b"Access denied\n"))
+        self.assertTrue((self.logs / "PIPE.LOG").is_fifo())
+        self.assertEqual(list(self.arc.iterdir()), [])
+
+
+class ArchiverAgainstTiming(unittest.TestCase):
+    def setUp(self):
+        self.ws = harness.Workspace()
+        self.addCleanup(self.ws.close)
+        self.logs = self.ws.dir("c/LOGS")
+        self.arc = self.ws.dir("d/ARC")
+        self.env = harness.trund_environment("C=%s;D=%s" % (self.ws.root / "c", self.ws.root / "d"))
+
+    def pkzip(self, *args):
+        return subprocess.Popen([str(harness.program("pkzip"))] + list(args), env=self.env,
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+
+    def test_two_archivers_into_one_archive(self):
+        for name in ("A.LOG", "B.LOG"):
+            (self.logs / name).write_bytes(name.encode() * 20000)
+        for _ in range(15):
+            both = [self.pkzip("-a", "D:\\ARC\\ONE", "C:\\LOGS\\" + name) for name in ("A.LOG", "B.LOG")]
+            for p in both:
+                out, err = p.communicate(timeout=60)
+                self.assertEqual(p.returncode, 0, err)
+        with zipfile.ZipFile(self.arc / "ONE.ZIP") as z:
+            self.assertIsNone(z.testzip())
+            self.assertEqual(len(z.namelist()), 30)
+            self.assertEqual(sum(1 for n in z.namelist() if n.startswith("A")), 15)
+
+    def test_a_file_renamed_over_the_watched_file_while_it_is_read(self):
+        (self.logs / "CALLS.LOG").write_bytes(os.urandom(1 << 20) * 48)
+        newer = self.logs / "NEWER.LOG"
+        newer.write_bytes(b"not archived yet\r\n")
+        archiver = self.pkzip("-a", "D:\\ARC\\ONE", "C:\\LOGS\\CALLS.LOG")
+        deadline = time.monotonic() + 30
+        while not any(self.arc.iterdir()) and time.monotonic() < deadline:
+            time.sleep(0.001)
+        os.rename(newer, self.logs / "CALLS.LOG")
+        out, err = archiver.communicate(timeout=120)
+        self.assertEqual(archiver.returncode, 1, err)
+        self.assertIn(b"C:\\LOGS\\CALLS.LOG: changed while it was read (replaced)", err)
+        self.assertEqual(list(self.arc.iterdir()), [])
+        # The del that trund would not run keeps it too: no record was left.
+        command = subprocess.run([str(harness.program("command")), "/C del C:\\LOGS\\CALLS.LOG"], env=self.env,
+                                 capture_output=True, timeout=10)
+        self.assertEqual(command.returncode, 1)
+        self.assertIn(b"not known to be archived", command.stderr)
+        self.assertEqual((self.logs / "CALLS.LOG").read_bytes(), b"not archived yet\r\n")
+
+    def test_snapshot_then_del_keeps_exactly_what_was_written_since(self):
+        log = self.logs / "CALLS.LOG"
+        log.write_bytes(b"".join(b"W1 %08d %s\r\n" % (n, b"x" * 24) for n in range(1000)))
+        archiver = self.pkzip("-a", "D:\\ARC\\ONE", "C:\\LOGS\\CALLS.LOG")
+        archiver.communicate(timeout=30)
+        with open(log, "ab") as f:
+            f.write(b"W1 %08d %s\r\n" % (1000, b"x" * 24))
+        inode = log.stat().st_ino
+        command = subprocess.run([str(harness.program("command")), "/C del C:\\LOGS\\CALLS.LOG"], env=self.env,
+                                 capture_output=True, timeout=10)
+        self.assertEqual(command.returncode, 0, command.stderr)
+        self.assertEqual(log.read_bytes(), b"W1 %08d %s\r\n" % (1000, b"x" * 24))
+        self.assertNotEqual(log.stat().st_ino, inode)
+        # The record is used once: a second del has none.
+        self.assertEqual(subprocess.run([str(harness.program("command")), "/C del C:\\LOGS\\CALLS.LOG"],
+                                        env=self.env, capture_output=True, timeout=10).returncode, 1)
+        self.assertTrue(log.exists())
+
+    def test_rewritten_or_truncated_after_archiving_is_kept(self):
+        log = self.logs / "CALLS.LOG"
+        for change, words in ((lambda f: (f.seek(5), f.write(b"!")), b"rewritten"),
+                              (lambda f: f.truncate(100), b"shorter now")):
+            log.write_bytes(b"x" * 5000)
+            self.pkzip("-a", "D:\\ARC\\ONE", "C:\\LOGS\\CALLS.LOG").communicate(timeout=30)
+            with open(log, "r+b") as f:
+                change(f)
+            kept = log.read_bytes()
+            command = subprocess.run([str(harness.program("command")), "/C del C:\\LOGS\\CALLS.LOG"], env=self.env,
+                                     capture_output=True, timeout=10)
+            self.assertEqual(command.returncode, 1)
+            self.assertIn(words, command.stderr)
+            self.assertEqual(log.read_bytes(), kept)
+
+
+class TrundEndedWhileTheArchiverRuns(unittest.TestCase):
+    def test_sigterm_is_passed_on_and_waited_for(self):
+        ws = harness.Workspace()
+        self.addCleanup(ws.close)
+        data = os.urandom(1 << 20) * 64
+        log = ws.write("c/LOGS/CALLS.LOG", data)
+        arc = ws.dir("d/ARC")
+        ws.write("c/trund.cfg", b"100\r\nC:\\LOGS\\CALLS.LOG\r\nD:\\ARC\r\n")
+        trund = subprocess.Popen([str(harness.program())], cwd=ws.root / "c", stdin=subprocess.DEVNULL,
+                                 stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, start_new_session=True,
+                                 env=harness.trund_environment("C=%s;D=%s" % (ws.root / "c", ws.root / "d")))
+        deadline = time.monotonic() + 30
+        while not any(arc.iterdir()) and time.monotonic() < deadline:
+            time.sleep(0.001)
+        children = Path("/proc/%d/task/%d/children" % (trund.pid, trund.pid)).read_text().split()
+        self.assertEqual(len(children), 1, "the archiver runs")
+        trund.send_signal(signal.SIGTERM)
+        trund.communicate(timeout=30)
+        self.assertEqual(trund.returncode, -signal.SIGTERM)
+        # trund ended only after the archiver had, which removed its
+        # temporary archive; the file is kept.
+        self.assertFalse(Path("/proc", children[0]).exists())
+        self.assertEqual(list(arc.iterdir()), [])
+        self.assertEqual(log.read_bytes(), data)
+
+
+# Per trial: the path to watch and a delay come on stdin; once its watch
+# is set it answers "ready"; when the file is opened (by del) it waits
+# that long, opens it for appending, writes a line, and answers whether
+# the file it wrote into still had a name (its link count).
+RACING_WRITER = r"""
+import ctypes, os, struct, sys, time
+libc = ctypes.CDLL(None, use_errno=True)
+for order in sys.stdin:
+    path, delay = order.split()
+    watch = libc.inotify_init1(os.O_CLOEXEC)
+    libc.inotify_add_watch(watch, path.encode(), 0x20)  # IN_OPEN
+    print("ready", flush=True)
+    os.read(watch, 4096)
+    until = time.perf_counter() + float(delay)
+    while time.perf_counter() < until:
+        pass
+    fd = os.open(path, os.O_WRONLY | os.O_APPEND | os.O_CREAT, 0o644)
+    os.write(fd, b"raced\n")
+    links = os.fstat(fd).st_nlink
+    os.close(fd)
+    os.close(watch)
+    print(links, flush=True)
+"""
+
+
+class DeleteAgainstAnOpeningWriter(unittest.TestCase):
+    def test_no_write_goes_into_a_removed_file(self):
+        started = time.monotonic()
+        lanes, trials = 20, 1000
+        ws = harness.Workspace()
+        self.addCleanup(ws.close)
+        env = harness.trund_environment("C=%s" % ws.root)
+        outcomes = collections.Counter()
+        into_removed, lost = [], []
+
+        def lane(number):
+            writer = subprocess.Popen([sys.executable, "-c", RACING_WRITER], stdin=subprocess.PIPE,
+                                      stdout=subprocess.PIPE, text=True, bufsize=1)
+            directory = ws.dir("lane%d" % number)
+            # One file per trial, all archived at once, each with its record.
+            names = ["R%03d.LOG" % trial for trial in range(trials // lanes)]
+            for name in names:
+                (directory / name).write_bytes(b"line\n")
+            added = subprocess.run([str(harness.program("pkzip")), "-a", "C:\\LANE%d\\ARC" % number] +
+                                   ["C:\\LANE%d\\%s" % (number, name) for name in names],
+                                   env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, timeout=120)
+            assert added.returncode == 0, added.stderr
+            for trial, name in enumerate(names):
+                path = directory / name
+                # Spread over the time del takes, so that some opens come
+                # at each of its steps.
+                writer.stdin.write("%s %f\n" % (path, random.uniform(0, 0.002)))
+                writer.stdin.flush()
+                assert writer.stdout.readline() == "ready\n"
+                done = subprocess.run([str(harness.program("command")), "/C del C:\\LANE%d\\%s" % (number, name)],
+                                      env=env, capture_output=True, timeout=10)
+                links = int(writer.stdout.readline())
+                if links == 0:
+                    into_removed.append((number, trial, done.stderr))
+                # Its line is in the file that has the name: the tail del
+                # kept, the file it kept, or a new file.
+                left = path.read_bytes() if path.exists() else b""
+                if not left.endswith(b"raced\n"):
+                    lost.append((number, trial, left, done.stderr))
+                outcomes[(done.returncode, left)] += 1
+                path.unlink(missing_ok=True)
+            writer.communicate()
+
+        threads = [threading.Thread(target=lane, args=(n,)) for n in range(lanes)]
+        for t in threads:
+            t.start()
+        for t in threads:
+            t.join()
+        self.assertEqual(sum(outcomes.values()), trials)
+        self.assertEqual(into_removed, [], outcomes)
+        self.assertEqual(lost, [], outcomes)
+        print("%d trials in %.1f s: (del status, the file afterwards): %s" %
+              (trials, time.monotonic() - started, dict(outcomes)), file=sys.stderr)
+
+
+if __name__ == "__main__":
+    harness.main()

@@ -1,0 +1,79 @@
+// The record of what was archived: kept in a private directory of the
+// user, found for the same file by the same run, and used once.
+#include "common/archive_record.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "host_tree.h"
+
+namespace trund::stand_in {
+namespace {
+
+class ArchiveRecordTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    runtime_ = tree_.directory("runtime");
+    ::chmod(runtime_.c_str(), 0700);
+    const char* before = std::getenv("XDG_RUNTIME_DIR");
+    if (before != nullptr) before_ = before;
+    ::setenv("XDG_RUNTIME_DIR", runtime_.c_str(), 1);
+  }
+  void TearDown() override {
+    if (before_) ::setenv("XDG_RUNTIME_DIR", before_->c_str(), 1);
+    else ::unsetenv("XDG_RUNTIME_DIR");
+  }
+
+  testing::HostTree tree_;
+  std::string runtime_;
+  std::optional<std::string> before_;
+};
+
+TEST_F(ArchiveRecordTest, KeptPrivatelyFoundForTheSameFileAndUsedOnce) {
+  const ArchivedHead head{11, 22, 333, 0xDEADBEEF};
+  ASSERT_EQ(keep_record("/logs/calls.log", head), 0);
+  struct stat directory {};
+  ASSERT_EQ(::stat((runtime_ + "/trund").c_str(), &directory), 0);
+  EXPECT_EQ(directory.st_mode & 0777, 0700u);
+
+  EXPECT_FALSE(take_record("/logs/other.log"));
+  const auto taken = take_record("/logs/calls.log");
+  ASSERT_TRUE(taken);
+  EXPECT_EQ(taken->device, 11u);
+  EXPECT_EQ(taken->inode, 22u);
+  EXPECT_EQ(taken->size, 333u);
+  EXPECT_EQ(taken->crc, 0xDEADBEEFu);
+  EXPECT_FALSE(take_record("/logs/calls.log"));
+
+  ASSERT_EQ(keep_record("/logs/calls.log", head), 0);
+  drop_record("/logs/calls.log");
+  EXPECT_FALSE(take_record("/logs/calls.log"));
+}
+
+TEST_F(ArchiveRecordTest, ARuntimeDirectoryOthersCanReadIsNotUsed) {
+  ::chmod(runtime_.c_str(), 0755);
+  ASSERT_EQ(keep_record("/logs/calls.log", {1, 2, 3, 4}), 0);
+  EXPECT_FALSE(std::filesystem::exists(runtime_ + "/trund"));
+  EXPECT_TRUE(take_record("/logs/calls.log"));
+}
+
+TEST(HeadCrc, OfTheFirstBytesOnly) {
+  testing::HostTree tree;
+  const std::string path = tree.file("f", "0123456789");
+  const int descriptor = ::open(path.c_str(), O_RDONLY);
+  ASSERT_GE(descriptor, 0);
+  const auto bytes = reinterpret_cast<const Bytef*>("01234");
+  EXPECT_EQ(head_crc(descriptor, 5), static_cast<std::uint32_t>(crc32(0, bytes, 5)));
+  EXPECT_EQ(head_crc(descriptor, 0), 0u);
+  EXPECT_FALSE(head_crc(descriptor, 11));
+  ::close(descriptor);
+}
+
+}  // namespace
+}  // namespace trund::stand_in

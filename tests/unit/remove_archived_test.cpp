@@ -1,0 +1,328 @@
+// The rules by which del removes what was archived, on a table of
+// situations: a host in memory answers as the kernel would and records
+// what del had it do.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/remove_archived.h"
+
+namespace trund::stand_in {
+namespace {
+
+constexpr std::uint64_t block = 4096;
+
+struct Situation {
+  std::optional<ArchivedHead> record;
+  FileFacts file{1, 7, 10000, block};
+  std::optional<FileFacts> named = FileFacts{1, 7, 10000, block};
+  std::uint32_t crc = 0xC0FFEE;  // of the file's first record->size bytes now
+  LeaseAnswer lease = LeaseAnswer::held;
+  bool open_waits_at_start = false;  // a writer opened it before the name changed
+  bool open_waits_in_pause = false;  // one that found the name just before it changed
+  bool copy_open_waits_in_pause = false;
+  Holders holders{true, {}};
+  bool can_collapse = true;
+  bool bring_back_works = true;
+  int writer_holds_for_tries = 0;  // a writer that opens the file per line
+  bool writer_keeps_opening = false;
+};
+
+class MemoryHost final : public RotationHost {
+ public:
+  explicit MemoryHost(Situation situation) : s_(std::move(situation)), file_waiting_(s_.open_waits_at_start) {}
+
+  std::optional<ArchivedHead> take_record() override { return s_.record; }
+  FileFacts opened() override { return s_.file; }
+  std::optional<FileFacts> named() override { return s_.named; }
+  std::optional<std::uint32_t> head_crc(std::uint64_t size) override {
+    return size <= s_.file.size ? std::optional(s_.crc) : std::nullopt;
+  }
+  LeaseAnswer take_lease() override {
+    done.push_back("lease");
+    if (s_.writer_holds_for_tries > 0) {
+      --s_.writer_holds_for_tries;
+      return LeaseAnswer::writers_have_it;
+    }
+    return s_.lease;
+  }
+  void give_back_lease() override {
+    done.push_back("give back lease");
+    // The writer that waited goes on, writes its line and is done.
+    s_.file.size += 13;
+    if (s_.writer_keeps_opening) return;
+    file_waiting_ = false;
+    s_.open_waits_in_pause = false;
+  }
+  bool open_waiting(Leased which) override { return which == Leased::file ? file_waiting_ : copy_waiting_; }
+  Holders holders() override {
+    done.push_back("holders");
+    return s_.holders;
+  }
+  Step collapse_head(std::uint64_t length) override {
+    done.push_back("collapse " + std::to_string(length));
+    return {s_.can_collapse, ""};
+  }
+  Step set_aside(bool keep_name) override {
+    done.push_back(keep_name ? "link aside" : "move aside");
+    return {true, ""};
+  }
+  Step bring_back() override {
+    done.push_back("bring back");
+    return {s_.bring_back_works, "File exists"};
+  }
+  void drop_aside() override { done.push_back("drop aside"); }
+  std::string aside_path() override { return "/logs/.trund-old-1"; }
+  Step copy_tail(std::uint64_t from) override {
+    done.push_back("copy tail from " + std::to_string(from));
+    return {true, ""};
+  }
+  Step install_copy() override {
+    done.push_back("install copy");
+    return {true, ""};
+  }
+  Step sync_copy() override {
+    done.push_back("sync copy");
+    return {true, ""};
+  }
+  void drop_copy() override { done.push_back("drop copy"); }
+  void pause(Wait why) override {
+    done.push_back(why == Wait::for_lookups ? "pause" : "wait");
+    file_waiting_ = file_waiting_ || s_.open_waits_in_pause;
+    copy_waiting_ = s_.copy_open_waits_in_pause;
+  }
+
+  std::vector<std::string> done;
+
+ private:
+  Situation s_;
+  bool file_waiting_;
+  bool copy_waiting_ = false;
+};
+
+using Kind = Removal::Kind;
+using Done = std::vector<std::string>;
+
+const ArchivedHead archived_all{1, 7, 10000, 0xC0FFEE};
+const ArchivedHead archived_head{1, 7, 6000, 0xC0FFEE};
+const Holder appender{41, "daemon", true, true};
+const Holder reader{42, "tail", false, true};
+const Holder overwriter{43, "logger", true, false};
+
+Situation with(std::optional<ArchivedHead> record, LeaseAnswer lease = LeaseAnswer::held) {
+  Situation s;
+  s.record = record;
+  s.lease = lease;
+  return s;
+}
+
+struct Case {
+  const char* what;
+  Situation situation;
+  Kind kind;
+  Done done;
+  const char* message_part;  // for kept
+};
+
+Done then(Done first, const Done& second) {
+  first.insert(first.end(), second.begin(), second.end());
+  return first;
+}
+
+// Every try of the lease while a writer holds the file, the last without
+// a pause.
+Done lease_tries() {
+  Done done;
+  for (int i = 1; i < 10; ++i) done.insert(done.end(), {"lease", "wait"});
+  done.push_back("lease");
+  return done;
+}
+
+const Done removed_whole = {"lease", "move aside", "pause", "drop aside"};
+const Done replaced_by_tail = {"lease",        "copy tail from 6000", "link aside", "install copy",
+                               "pause",        "sync copy",           "drop aside", "drop copy"};
+const Done replaced_by_tail_of_all = {"lease",        "copy tail from 10000", "link aside", "install copy",
+                                      "pause",        "sync copy",            "drop aside", "drop copy"};
+const Done next_try = {"give back lease", "wait"};
+
+std::vector<Case> cases() {
+  std::vector<Case> table;
+  const auto add = [&](const char* what, Situation s, Kind kind, Done done, const char* message = "") {
+    table.push_back({what, std::move(s), kind, std::move(done), message});
+  };
+  add("unchanged, nobody writes: removed, after a pause with the name moved aside", with(archived_all),
+      Kind::removed, removed_whole);
+  add("grew, nobody writes: the tail replaces the file, the old one under a second name until the pause is over",
+      with(archived_head), Kind::head_removed, replaced_by_tail);
+  {
+    Situation s = with(archived_all);
+    s.writer_holds_for_tries = 2;
+    add("a writer that holds the file a moment per line: the lease is tried again", s, Kind::removed,
+        then({"lease", "wait", "lease", "wait"}, removed_whole));
+  }
+  {
+    Situation s = with(archived_all);
+    s.file.inode = 8;
+    s.named->inode = 8;
+    add("another file took the name since", s, Kind::kept, {"lease"}, "another file has its name now");
+  }
+  {
+    Situation s = with(archived_all);
+    s.named->inode = 9;
+    add("another file takes the name while del looks", s, Kind::kept, {"lease"}, "another file has its name now");
+  }
+  {
+    Situation s = with(archived_all);
+    s.named.reset();
+    add("the name is gone while del looks", s, Kind::kept, {"lease"}, "another file has its name now");
+  }
+  {
+    Situation s = with(archived_all);
+    s.file.size = 9000;
+    add("truncated below what was archived", s, Kind::kept, {"lease"}, "shorter now");
+  }
+  {
+    Situation s = with(archived_head);
+    s.crc = 0xBAD;
+    add("its archived part rewritten", s, Kind::kept, {"lease"}, "rewritten");
+  }
+  {
+    Situation s = with(archived_all);
+    s.open_waits_at_start = true;
+    add("a writer opens it before the name is moved: it goes on, and its line stays in the tail", s,
+        Kind::head_removed, then(then({"lease"}, next_try), replaced_by_tail_of_all));
+  }
+  {
+    Situation s = with(archived_all);
+    s.open_waits_in_pause = true;
+    add("a writer that found the name just before it moved: the file is brought back, then cut", s,
+        Kind::head_removed,
+        then(then({"lease", "move aside", "pause", "bring back"}, next_try), replaced_by_tail_of_all));
+  }
+  {
+    Situation s = with(archived_all);
+    s.open_waits_in_pause = true;
+    s.bring_back_works = false;
+    add("... and a new file took the name meanwhile: kept under the hidden name, which is told", s, Kind::kept,
+        {"lease", "move aside", "pause", "bring back"}, "kept as /logs/.trund-old-1");
+  }
+  {
+    Situation s = with(archived_head);
+    s.open_waits_at_start = true;
+    add("grew, and a writer opens it while the tail is copied", s, Kind::head_removed,
+        then(then({"lease", "copy tail from 6000", "drop copy"}, next_try), replaced_by_tail));
+  }
+  {
+    Situation s = with(archived_head);
+    s.open_waits_in_pause = true;
+    add("grew, a writer reaches the old file in the pause: the old file comes back over the unused copy", s,
+        Kind::head_removed,
+        then(then({"lease", "copy tail from 6000", "link aside", "install copy", "pause", "sync copy", "bring back",
+                   "drop copy"},
+                  next_try),
+             replaced_by_tail));
+  }
+  {
+    Situation s = with(archived_head);
+    s.open_waits_in_pause = true;
+    s.copy_open_waits_in_pause = true;
+    add("grew, writers reach both files in the pause: both kept, which is told", s, Kind::kept,
+        {"lease", "copy tail from 6000", "link aside", "install copy", "pause", "sync copy", "drop copy"},
+        "kept as /logs/.trund-old-1");
+  }
+  {
+    Situation s = with(archived_head);
+    s.open_waits_at_start = true;
+    s.writer_keeps_opening = true;
+    Done done;
+    for (int i = 1; i <= 10; ++i) done = then(then(done, {"lease", "copy tail from 6000", "drop copy"}), next_try);
+    add("a writer that opens it on every try counts as one that holds it: the head is removed in place", s,
+        Kind::head_removed, then(done, {"holders", "collapse 4096"}));
+  }
+  {
+    Situation s = with(archived_head, LeaseAnswer::writers_have_it);
+    s.holders.found = {appender, reader};
+    add("held by an appending writer and a reader: the head removed in place, whole blocks", s, Kind::head_removed,
+        then(lease_tries(), {"holders", "collapse 4096"}));
+  }
+  {
+    Situation s = with(ArchivedHead{1, 7, 10000, 0xC0FFEE}, LeaseAnswer::writers_have_it);
+    s.file.size = 12288;
+    s.named->size = 12288;
+    s.holders.found = {appender};
+    add("in place: as many whole blocks as were archived", s, Kind::head_removed,
+        then(lease_tries(), {"holders", "collapse 8192"}));
+  }
+  {
+    Situation s = with(ArchivedHead{1, 7, 8192, 0xC0FFEE}, LeaseAnswer::writers_have_it);
+    s.file.size = 8192;
+    s.holders.found = {appender};
+    add("in place, nothing appended: the last block stays (the kernel cuts only short of the end)", s,
+        Kind::head_removed, then(lease_tries(), {"holders", "collapse 4096"}));
+  }
+  {
+    Situation s = with(ArchivedHead{1, 7, 3000, 0xC0FFEE}, LeaseAnswer::writers_have_it);
+    s.holders.found = {appender};
+    add("in place, less than a block archived", s, Kind::kept, then(lease_tries(), {"holders"}),
+        "less than one block");
+  }
+  {
+    Situation s = with(archived_head, LeaseAnswer::writers_have_it);
+    s.holders.found = {appender, overwriter};
+    add("a writer that does not append", s, Kind::kept, then(lease_tries(), {"holders"}),
+        "without appending (logger, process 43)");
+  }
+  {
+    Situation s = with(archived_head, LeaseAnswer::writers_have_it);
+    s.holders = {false, {appender}};
+    add("holders that cannot all be looked into", s, Kind::kept, then(lease_tries(), {"holders"}),
+        "run trund as root");
+  }
+  {
+    Situation s = with(archived_head, LeaseAnswer::writers_have_it);
+    s.holders.found = {appender};
+    s.can_collapse = false;
+    add("a file system that cannot remove a head", s, Kind::kept, then(lease_tries(), {"holders", "collapse 4096"}),
+        "ext4 and xfs");
+  }
+  {
+    Situation s = with(archived_head, LeaseAnswer::refused);
+    s.holders = {false, {}};
+    add("not the owner, and holders cannot be seen", s, Kind::kept, {"lease", "holders"}, "only its owner or root");
+  }
+  {
+    Situation s = with(archived_head, LeaseAnswer::refused);
+    s.holders.found = {appender};
+    add("not the owner, every holder seen and appending: in place", s, Kind::head_removed,
+        {"lease", "holders", "collapse 4096"});
+  }
+  add("no record: not known to be archived, whoever has it", with(std::nullopt), Kind::kept, {},
+      "not known to be archived");
+  {
+    Situation s = with(archived_head, LeaseAnswer::not_supported);
+    s.holders = {false, {}};
+    add("no leases on this file system, and holders cannot be seen", s, Kind::kept, {"lease", "holders"},
+        "no leases");
+  }
+  return table;
+}
+
+TEST(RemoveArchived, EachSituationGetsItsOutcome) {
+  for (const Case& c : cases()) {
+    MemoryHost host(c.situation);
+    const Removal removal = remove_archived(host);
+    EXPECT_EQ(removal.kind, c.kind) << c.what << ": " << removal.message;
+    EXPECT_EQ(host.done, c.done) << c.what;
+    if (c.kind == Kind::kept) {
+      EXPECT_NE(removal.message.find(c.message_part), std::string::npos) << c.what << ": " << removal.message;
+      EXPECT_EQ(removal.message.find('\n'), std::string::npos) << c.what;
+    } else {
+      EXPECT_EQ(removal.message, "") << c.what;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace trund::stand_in

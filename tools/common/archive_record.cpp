@@ -1,0 +1,150 @@
+#include "common/archive_record.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+namespace trund::stand_in {
+namespace {
+
+// A directory of ours that nobody else may read or write into.
+bool is_private_directory(const std::string& path) {
+  struct stat info {};
+  return ::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() &&
+         (info.st_mode & 077) == 0;
+}
+
+// Where records are kept; none (with errno) when no private place exists.
+std::optional<std::string> record_directory() {
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  std::string base = runtime != nullptr && runtime[0] == '/' && is_private_directory(runtime) ? runtime : "";
+  std::string directory = base.empty() ? "/tmp/trund-" + std::to_string(::geteuid()) : base + "/trund";
+  if (::mkdir(directory.c_str(), 0700) != 0 && errno != EEXIST) return std::nullopt;
+  if (!is_private_directory(directory)) {
+    errno = EACCES;
+    return std::nullopt;
+  }
+  return directory;
+}
+
+// The run: the process group that runs the archiver and then del (trund
+// and its children, a script around the archiver included), told apart
+// from a later group of the same number by the start time of its leader.
+std::string run_key(pid_t group = ::getpgrp()) {
+  std::ifstream stat_file("/proc/" + std::to_string(group) + "/stat");
+  std::string line;
+  std::getline(stat_file, line);
+  std::string started = "0";
+  const auto name_end = line.rfind(')');
+  if (name_end != std::string::npos) {
+    std::istringstream fields(line.substr(name_end + 2));
+    std::string field;
+    // After the name: state is field 3, the start time field 22.
+    for (int number = 3; number <= 22 && fields >> field; ++number) {
+      if (number == 22) started = field;
+    }
+  }
+  return std::to_string(group) + "-" + started;
+}
+
+// 64-bit FNV-1a: a short, fixed-length name for a path; the record holds
+// the path itself, so a collision is noticed.
+std::string path_hash(const std::string& path) {
+  std::uint64_t hash = 14695981039346656037ULL;
+  for (const char byte : path) hash = (hash ^ static_cast<unsigned char>(byte)) * 1099511628211ULL;
+  char text[17];
+  std::snprintf(text, sizeof text, "%016" PRIx64, hash);
+  return text;
+}
+
+// A record of a run whose process has ended is never used: removed.
+void drop_records_of_ended_runs(const std::string& directory) {
+  DIR* records = ::opendir(directory.c_str());
+  if (records == nullptr) return;
+  while (const dirent* entry = ::readdir(records)) {
+    const std::string name = entry->d_name;
+    const auto first = name.find('-');
+    const auto second = first == std::string::npos ? first : name.find('-', first + 1);
+    if (second == std::string::npos) continue;
+    if (run_key(static_cast<pid_t>(std::atol(name.c_str()))) != name.substr(0, second)) {
+      ::unlinkat(::dirfd(records), entry->d_name, 0);
+    }
+  }
+  ::closedir(records);
+}
+
+std::optional<std::string> record_path(const std::string& host_path) {
+  const auto directory = record_directory();
+  if (!directory) return std::nullopt;
+  return *directory + "/" + run_key() + "-" + path_hash(host_path);
+}
+
+}  // namespace
+
+std::optional<std::uint32_t> head_crc(int descriptor, std::uint64_t size) {
+  std::vector<unsigned char> buffer(std::size_t{1} << 20);
+  uLong crc = crc32(0, nullptr, 0);
+  std::uint64_t done = 0;
+  while (done < size) {
+    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), size - done));
+    const ssize_t got = ::pread(descriptor, buffer.data(), want, static_cast<off_t>(done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return std::nullopt;
+    crc = crc32(crc, buffer.data(), static_cast<uInt>(got));
+    done += static_cast<std::uint64_t>(got);
+  }
+  return static_cast<std::uint32_t>(crc);
+}
+
+int keep_record(const std::string& host_path, const ArchivedHead& head) {
+  const auto path = record_path(host_path);
+  if (!path) return errno;
+  drop_records_of_ended_runs(path->substr(0, path->rfind('/')));
+  std::string temporary = *path + ".XXXXXX";
+  const int descriptor = ::mkostemp(temporary.data(), O_CLOEXEC);
+  if (descriptor < 0) return errno;
+  char numbers[96];
+  std::snprintf(numbers, sizeof numbers, "%" PRIu64 " %" PRIu64 " %" PRIu64 " %" PRIu32 "\n", head.device,
+                head.inode, head.size, head.crc);
+  const std::string text = host_path + "\n" + numbers;
+  const bool written = ::write(descriptor, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+  const int write_error = errno;
+  ::close(descriptor);
+  if (!written || ::rename(temporary.c_str(), path->c_str()) != 0) {
+    const int failure = written ? errno : write_error;
+    ::unlink(temporary.c_str());
+    return failure == 0 ? EIO : failure;
+  }
+  return 0;
+}
+
+std::optional<ArchivedHead> take_record(const std::string& host_path) {
+  const auto path = record_path(host_path);
+  if (!path) return std::nullopt;
+  std::ifstream file(*path);
+  if (!file) return std::nullopt;
+  std::string recorded_path;
+  ArchivedHead head{};
+  std::getline(file, recorded_path);
+  const bool read = static_cast<bool>(file >> head.device >> head.inode >> head.size >> head.crc);
+  ::unlink(path->c_str());
+  if (!read || recorded_path != host_path) return std::nullopt;
+  return head;
+}
+
+void drop_record(const std::string& host_path) {
+  if (const auto path = record_path(host_path)) ::unlink(path->c_str());
+}
+
+}  // namespace trund::stand_in

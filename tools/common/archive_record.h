@@ -1,0 +1,42 @@
+// The record the archiver leaves of what it stored of a file, for the del
+// that the same run (the same parent process) starts next. It is kept
+// apart from the file, in a directory only the user can read
+// ($XDG_RUNTIME_DIR/trund, else /tmp/trund-UID made 0700), so that it
+// does not depend on being allowed to change the file, and it is used
+// once.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace trund::stand_in {
+
+// What was archived: the first `size` bytes of the file (device, inode),
+// whose CRC-32 is `crc`.
+struct ArchivedHead {
+  std::uint64_t device;
+  std::uint64_t inode;
+  std::uint64_t size;
+  std::uint32_t crc;
+};
+
+// The CRC-32 of the first size bytes of the open file; none when it
+// holds fewer or cannot be read.
+std::optional<std::uint32_t> head_crc(int descriptor, std::uint64_t size);
+
+// Keeps the record of what was archived of the file at host_path, for
+// this run. Answers 0, or the errno that kept it from being written.
+int keep_record(const std::string& host_path, const ArchivedHead& head);
+
+// The record of this run for host_path, removed as it is read; none when
+// there is none.
+std::optional<ArchivedHead> take_record(const std::string& host_path);
+
+// Removes the record of this run for host_path (an archive that did not
+// replace the old one).
+void drop_record(const std::string& host_path);
+
+}  // namespace trund::stand_in

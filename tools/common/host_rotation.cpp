@@ -1,0 +1,310 @@
+#include "common/host_rotation.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <linux/falloc.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <random>
+#include <vector>
+#include <thread>
+
+namespace trund::stand_in {
+namespace {
+
+// An open that found the file by name a moment before it was renamed
+// reaches the lease within this; it is spent only when a name changes.
+constexpr std::chrono::milliseconds settle_time{10};
+// A writer that opens the file for one line is done within this.
+constexpr std::chrono::milliseconds one_line_time{1};
+
+std::string words_for(int error_number) {
+  switch (error_number) {
+    case ENOENT:
+      return "File not found";
+    case EACCES:
+    case EPERM:
+    case EROFS:
+      return "Access denied";
+    case ENOSPC:
+    case EDQUOT:
+      return "Disk full";
+    default:
+      return std::strerror(error_number);
+  }
+}
+
+Step failed(int error_number) { return {false, words_for(error_number)}; }
+
+FileFacts facts_of(const struct stat& info) {
+  return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino),
+          static_cast<std::uint64_t>(info.st_size), static_cast<std::uint64_t>(info.st_blksize)};
+}
+
+bool is_number(const char* text) {
+  if (*text == '\0') return false;
+  for (; *text != '\0'; ++text) {
+    if (*text < '0' || *text > '9') return false;
+  }
+  return true;
+}
+
+std::string program_name(const std::string& process) {
+  std::ifstream comm(process + "/comm");
+  std::string name;
+  std::getline(comm, name);
+  return name.empty() ? "?" : name;
+}
+
+// The open flags of one descriptor (fdinfo "flags:", octal); -1 unknown.
+long descriptor_flags(const std::string& process, const char* descriptor) {
+  std::ifstream info(process + "/fdinfo/" + descriptor);
+  std::string key;
+  while (info >> key) {
+    if (key == "flags:") {
+      std::string octal;
+      info >> octal;
+      return std::strtol(octal.c_str(), nullptr, 8);
+    }
+  }
+  return -1;
+}
+
+// True when the process maps the file shared and writable: it can change
+// the file without a write call. None: its mappings cannot be read.
+std::optional<bool> maps_writable(const std::string& process, const FileFacts& file) {
+  std::ifstream maps(process + "/maps");
+  if (!maps) return std::nullopt;
+  std::string line;
+  while (std::getline(maps, line)) {
+    char permissions[8] = {};
+    unsigned major_number = 0;
+    unsigned minor_number = 0;
+    unsigned long long inode = 0;
+    if (std::sscanf(line.c_str(), "%*x-%*x %7s %*x %x:%x %llu", permissions, &major_number, &minor_number,
+                    &inode) != 4) {
+      continue;
+    }
+    if (inode == file.inode && makedev(major_number, minor_number) == file.device && permissions[1] == 'w' &&
+        permissions[3] == 's') {
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+HostRotation::HostRotation(std::string path, int descriptor) : path_(std::move(path)), descriptor_(descriptor) {
+  const auto slash = path_.rfind('/');
+  directory_ = slash == std::string::npos ? "." : (slash == 0 ? "/" : path_.substr(0, slash));
+  // A broken lease is told by a signal whose default would end us; the
+  // lease's state is asked instead.
+  std::signal(SIGIO, SIG_IGN);
+}
+
+HostRotation::~HostRotation() { drop_copy(); }
+
+std::optional<ArchivedHead> HostRotation::take_record() { return stand_in::take_record(path_); }
+
+FileFacts HostRotation::opened() {
+  struct stat info {};
+  if (::fstat(descriptor_, &info) != 0) return {};
+  return facts_of(info);
+}
+
+std::optional<FileFacts> HostRotation::named() {
+  struct stat info {};
+  if (::lstat(path_.c_str(), &info) != 0) return std::nullopt;
+  return facts_of(info);
+}
+
+std::optional<std::uint32_t> HostRotation::head_crc(std::uint64_t size) {
+  return stand_in::head_crc(descriptor_, size);
+}
+
+LeaseAnswer HostRotation::take_lease() {
+  if (::fcntl(descriptor_, F_SETLEASE, F_RDLCK) == 0) return LeaseAnswer::held;
+  if (errno == EAGAIN) return LeaseAnswer::writers_have_it;
+  if (errno == EACCES || errno == EPERM) return LeaseAnswer::refused;
+  return LeaseAnswer::not_supported;
+}
+
+void HostRotation::give_back_lease() { ::fcntl(descriptor_, F_SETLEASE, F_UNLCK); }
+
+bool HostRotation::open_waiting(Leased which) {
+  const int descriptor = which == Leased::file ? descriptor_ : copy_descriptor_;
+  // A lease being broken answers the kind it is broken to (none).
+  return descriptor >= 0 && ::fcntl(descriptor, F_GETLEASE) != F_RDLCK;
+}
+
+Holders HostRotation::holders() {
+  Holders result{true, {}};
+  const FileFacts file = opened();
+  DIR* processes = ::opendir("/proc");
+  if (processes == nullptr) return {false, {}};
+  while (const dirent* process_entry = ::readdir(processes)) {
+    if (!is_number(process_entry->d_name)) continue;
+    const std::string process = std::string("/proc/") + process_entry->d_name;
+    DIR* descriptors = ::opendir((process + "/fd").c_str());
+    if (descriptors == nullptr) {
+      // A process that ended meanwhile holds nothing.
+      if (errno != ENOENT) result.complete = false;
+      continue;
+    }
+    Holder holder{std::atol(process_entry->d_name), "", false, true};
+    bool holds = false;
+    while (const dirent* descriptor_entry = ::readdir(descriptors)) {
+      if (!is_number(descriptor_entry->d_name)) continue;
+      struct stat info {};
+      const std::string link = process + "/fd/" + descriptor_entry->d_name;
+      if (::stat(link.c_str(), &info) != 0 || static_cast<std::uint64_t>(info.st_ino) != file.inode ||
+          static_cast<std::uint64_t>(info.st_dev) != file.device) {
+        continue;
+      }
+      holds = true;
+      const long flags = descriptor_flags(process, descriptor_entry->d_name);
+      if (flags < 0) {
+        holder.writes = true;
+        holder.appends = false;
+      } else if ((flags & O_ACCMODE) != O_RDONLY) {
+        holder.writes = true;
+        if ((flags & O_APPEND) == 0) holder.appends = false;
+      }
+    }
+    ::closedir(descriptors);
+    // Where the mappings cannot be read (a process that is not dumpable,
+    // in a sandbox even for root) its descriptors still tell.
+    if (maps_writable(process, file).value_or(false)) {
+      holds = true;
+      holder.writes = true;
+      holder.appends = false;
+    }
+    if (holds) {
+      holder.program = program_name(process);
+      result.found.push_back(holder);
+    }
+  }
+  ::closedir(processes);
+  return result;
+}
+
+Step HostRotation::collapse_head(std::uint64_t length) {
+  // Collapsing needs a descriptor open for writing; without O_APPEND it
+  // is never written through.
+  const int writable = ::open(("/proc/self/fd/" + std::to_string(descriptor_)).c_str(), O_WRONLY | O_CLOEXEC);
+  if (writable < 0) return failed(errno);
+  const int collapsed = ::fallocate(writable, FALLOC_FL_COLLAPSE_RANGE, 0, static_cast<off_t>(length));
+  const int collapse_error = errno;
+  ::close(writable);
+  if (collapsed == 0) return {true, ""};
+  if (collapse_error == EOPNOTSUPP || collapse_error == ENOSYS) return {false, ""};
+  return failed(collapse_error);
+}
+
+std::string HostRotation::hidden_name(const char* kind) const {
+  std::random_device random;
+  char suffix[32];
+  std::snprintf(suffix, sizeof suffix, ".trund-%s-%08x", kind, random());
+  return directory_ + "/" + suffix;
+}
+
+Step HostRotation::set_aside(bool keep_name) {
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    aside_ = hidden_name("old");
+    const int done = keep_name ? ::link(path_.c_str(), aside_.c_str())
+                               : ::renameat2(AT_FDCWD, path_.c_str(), AT_FDCWD, aside_.c_str(), RENAME_NOREPLACE);
+    if (done == 0) return {true, ""};
+    if (errno != EEXIST) break;
+  }
+  const int error_number = errno;
+  aside_.clear();
+  return failed(error_number);
+}
+
+Step HostRotation::bring_back() {
+  const int done = copy_installed_ ? ::rename(aside_.c_str(), path_.c_str())
+                                   : ::renameat2(AT_FDCWD, aside_.c_str(), AT_FDCWD, path_.c_str(), RENAME_NOREPLACE);
+  if (done != 0) return failed(errno);
+  aside_.clear();
+  copy_installed_ = false;
+  return {true, ""};
+}
+
+void HostRotation::drop_aside() {
+  if (!aside_.empty()) ::unlink(aside_.c_str());
+  aside_.clear();
+}
+
+Step HostRotation::copy_tail(std::uint64_t from) {
+  copy_ = hidden_name("new");
+  const int out = ::open(copy_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (out < 0) {
+    copy_.clear();
+    return failed(errno);
+  }
+  struct stat info {};
+  int error_number = ::fstat(descriptor_, &info) == 0 ? 0 : errno;
+  std::vector<char> buffer(std::size_t{1} << 16);
+  for (off_t offset = static_cast<off_t>(from); error_number == 0 && offset < info.st_size;) {
+    const ssize_t got = ::pread(descriptor_, buffer.data(), buffer.size(), offset);
+    if (got <= 0) {
+      error_number = got < 0 ? errno : EIO;
+      break;
+    }
+    for (ssize_t put = 0; put < got && error_number == 0;) {
+      const ssize_t written = ::write(out, buffer.data() + put, static_cast<std::size_t>(got - put));
+      if (written < 0) error_number = errno;
+      else put += written;
+    }
+    offset += got;
+  }
+  // The copy stands for the file: its owner (where allowed) and mode.
+  if (error_number == 0 && ::fchown(out, info.st_uid, info.st_gid) != 0 && info.st_uid != ::geteuid()) {
+    error_number = errno;
+  }
+  if (error_number == 0 && ::fchmod(out, info.st_mode & 07777) != 0) error_number = errno;
+  ::close(out);
+  if (error_number == 0) {
+    copy_descriptor_ = ::open(copy_.c_str(), O_RDONLY | O_CLOEXEC);
+    if (copy_descriptor_ < 0 || ::fcntl(copy_descriptor_, F_SETLEASE, F_RDLCK) != 0) error_number = errno;
+  }
+  if (error_number != 0) {
+    drop_copy();
+    return failed(error_number);
+  }
+  return {true, ""};
+}
+
+Step HostRotation::install_copy() {
+  if (::rename(copy_.c_str(), path_.c_str()) != 0) return failed(errno);
+  copy_installed_ = true;
+  return {true, ""};
+}
+
+Step HostRotation::sync_copy() {
+  // Flushing needs no descriptor open for writing.
+  if (::fsync(copy_descriptor_) != 0) return failed(errno);
+  return {true, ""};
+}
+
+void HostRotation::drop_copy() {
+  if (copy_descriptor_ >= 0) ::close(copy_descriptor_);
+  copy_descriptor_ = -1;
+  if (!copy_.empty() && !copy_installed_) ::unlink(copy_.c_str());
+  copy_.clear();
+}
+
+void HostRotation::pause(Wait why) {
+  std::this_thread::sleep_for(why == Wait::for_lookups ? settle_time : one_line_time);
+}
+
+}  // namespace trund::stand_in

@@ -1,0 +1,53 @@
+// The rotation host on Linux: the record in the user's private
+// directory, a read lease (fcntl F_SETLEASE), the holders from /proc
+// (fd, fdinfo flags, shared writable mappings), fallocate
+// FALLOC_FL_COLLAPSE_RANGE, and renames in the file's directory.
+#pragma once
+
+#include <string>
+
+#include "common/rotation_host.h"
+
+namespace trund::stand_in {
+
+class HostRotation final : public RotationHost {
+ public:
+  // descriptor: the file at path, open read-only (kept open, not closed
+  // here); closing it gives the lease back.
+  HostRotation(std::string path, int descriptor);
+  ~HostRotation() override;
+  HostRotation(const HostRotation&) = delete;
+  HostRotation& operator=(const HostRotation&) = delete;
+
+  std::optional<ArchivedHead> take_record() override;
+  FileFacts opened() override;
+  std::optional<FileFacts> named() override;
+  std::optional<std::uint32_t> head_crc(std::uint64_t size) override;
+  LeaseAnswer take_lease() override;
+  void give_back_lease() override;
+  bool open_waiting(Leased which) override;
+  Holders holders() override;
+  Step collapse_head(std::uint64_t length) override;
+  Step set_aside(bool keep_name) override;
+  Step bring_back() override;
+  void drop_aside() override;
+  std::string aside_path() override { return aside_; }
+  Step copy_tail(std::uint64_t from) override;
+  Step install_copy() override;
+  Step sync_copy() override;
+  void drop_copy() override;
+  void pause(Wait why) override;
+
+ private:
+  std::string hidden_name(const char* kind) const;
+
+  std::string path_;
+  std::string directory_;
+  int descriptor_;
+  std::string aside_;
+  std::string copy_;
+  int copy_descriptor_ = -1;
+  bool copy_installed_ = false;
+};
+
+}  // namespace trund::stand_in

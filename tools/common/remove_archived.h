@@ -1,0 +1,37 @@
+// What del may remove of a file and how, so that nothing that is in no
+// archive is lost and no writer ends up writing into a removed file.
+//
+// - With the archiver's record of this run, only what was archived is
+//   removed: the file must still be that file (device, inode), at least
+//   as long, with the same first bytes (CRC-32).
+// - No program has it open for writing (a read lease is held, so none
+//   can open it for writing unseen): an unchanged file is removed; a
+//   grown one is replaced by a copy of its tail, the old one kept under a
+//   second name until no open is seen waiting on it.
+// - Programs have it open for writing, or no lease can be had: the
+//   archived head is removed in place, in whole blocks, when every
+//   program that has it open for writing appends.
+// - Otherwise the file is kept, with one line saying why and what to do.
+// Without a record (a file no archiver of this run added) nothing is
+// removed: what is in no archive is never lost.
+#pragma once
+
+#include <string>
+
+#include "common/rotation_host.h"
+
+namespace trund::stand_in {
+
+struct Removal {
+  enum class Kind {
+    removed,       // the file is gone
+    head_removed,  // what was archived is gone, what was written since stays
+    kept,          // nothing was removed
+  };
+  Kind kind;
+  std::string message;  // for kept: why, and what the user can do
+};
+
+Removal remove_archived(RotationHost& host);
+
+}  // namespace trund::stand_in
