@@ -10,7 +10,8 @@ fresh copy of the log.
         [--no-targets]
 
 Prints, per size, each program's median wall time, its ratio to
-`sh -c 'zip -q A F && rm F'`, its peak resident memory (the largest of
+`sh -c 'zip -q A F && rm F'` (on processor 0 for the programs confined
+to it, on all processors for the others), its peak resident memory (the largest of
 the process and the children it waited for) and, for the smallest log,
 its system calls (strace -c -f); then the time per MiB of each program
 between the sizes, so that growth that is not linear shows. Exits 1 when
@@ -60,17 +61,24 @@ class Layout:
         shutil.copyfile(self.log, self.other / "F.LOG")
 
 
+ONE_PROCESSOR = ["taskset", "-c", "0"]
+ZIP = "zip -q && rm"
+ZIP_ON_ONE = ZIP + ", taskset -c 0"
+
+
 def programs(trund, layout, with_report):
-    """(name, argv, working directory) of each program compared."""
+    """(name, argv, working directory) of each program compared; those on
+    one processor (processor 0) are compared with zip on the same one."""
     zip_outcome = ["sh", "-c", "zip -q A.ZIP F.LOG && rm F.LOG"]
     pigz_outcome = ["sh", "-c", "pigz -6 -c F.LOG > A.GZ && rm F.LOG"]
     pigz_one = ["sh", "-c", "pigz -p1 -6 -c F.LOG > A.GZ && rm F.LOG"]
     chosen = [("trund outcome", [str(trund)], layout.work),
-              ("trund outcome, taskset -c 0", ["taskset", "-c", "0", str(trund)], layout.work),
-              ("zip -q && rm", zip_outcome, layout.other)]
+              (ZIP, zip_outcome, layout.other),
+              ("trund outcome, taskset -c 0", ONE_PROCESSOR + [str(trund)], layout.work),
+              (ZIP_ON_ONE, ONE_PROCESSOR + zip_outcome, layout.other)]
     if shutil.which("pigz"):
         chosen += [("pigz -6 && rm", pigz_outcome, layout.other),
-                   ("pigz -p1 -6 && rm, taskset -c 0", ["taskset", "-c", "0"] + pigz_one, layout.other)]
+                   ("pigz -p1 -6 && rm, taskset -c 0", ONE_PROCESSOR + pigz_one, layout.other)]
     if with_report:
         chosen.append(("trund report run", [str(trund)], layout.work))
     return chosen
@@ -127,11 +135,14 @@ def measure(measure_runs, layout, chosen, rounds, size, count_calls):
 
 
 def print_table(title, chosen, results):
-    zip_time = results[[name for name, _, _ in chosen].index("zip -q && rm")][0]
+    names = [name for name, _, _ in chosen]
+    zip_time = results[names.index(ZIP)][0]
+    zip_time_on_one = results[names.index(ZIP_ON_ONE)][0]
     print(title)
-    for (name, _, _), (wall, peak, calls) in zip(chosen, results):
+    for (name, argv, _), (wall, peak, calls) in zip(chosen, results):
+        reference = zip_time_on_one if argv[:3] == ONE_PROCESSOR else zip_time
         print("  %-34s %10.2f ms  %6.2fx zip  %8d KiB peak  %s" % (
-            name, wall * 1000, wall / zip_time, peak, "%d system calls" % calls if calls is not None else ""))
+            name, wall * 1000, wall / reference, peak, "%d system calls" % calls if calls is not None else ""))
 
 
 def main():
@@ -158,7 +169,7 @@ def main():
         chosen = programs(trund, layout, with_report=False)
         small = measure(measure_runs, layout, chosen, args.small_rounds, SMALL_BYTES, count_calls=True)
         print_table("A 6 KB log, %d interleaved rounds, medians:" % args.small_rounds, chosen, small)
-        ratio = small[0][0] / small[2][0]
+        ratio = small[0][0] / small[1][0]
         print("  trund outcome / zip: %.2fx (target %.1fx)" % (ratio, SMALL_TARGET))
 
         growth = {}

@@ -8,10 +8,9 @@ namespace trund {
 
 void FileInput::close_all() {
   std::optional<ErrorNumber> first_failure;
-  for (std::optional<Channel>& slot : channels_->table) {
-    if (!slot) continue;
-    const Channel channel = std::move(*slot);
-    slot.reset();  // freed whatever the close answers
+  while (!channels_->table.empty()) {
+    // Freed whatever the close answers.
+    const Channel channel = std::move(channels_->table.extract(channels_->table.begin()).mapped());
     if (channel.kind != ChannelKind::through_dos) continue;
     const platform::Answer<platform::Done> closed = files_.close(channel.handle);
     if (succeeded(closed) || first_failure) continue;

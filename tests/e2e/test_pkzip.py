@@ -37,6 +37,21 @@ def entry_names(archive):
         return z.namelist()
 
 
+def read_to_the_end(controller):
+    """What the terminal's other side still has to give, until it closes
+    or stays silent for a second."""
+    shown = b""
+    while select.select([controller], [], [], 1)[0]:
+        try:
+            chunk = os.read(controller, 65536)
+        except OSError:
+            break
+        if not chunk:
+            break
+        shown += chunk
+    return shown
+
+
 def leftovers(directory, keep):
     return sorted(p.name for p in Path(directory).iterdir() if p.name not in keep)
 
@@ -274,14 +289,7 @@ class PkzipTest(unittest.TestCase):
                 shown += os.read(controller, 65536)
             child.send_signal(signal_number)
             child.communicate(timeout=60)
-            while select.select([controller], [], [], 1)[0]:
-                try:
-                    chunk = os.read(controller, 65536)
-                except OSError:
-                    break
-                if not chunk:
-                    break
-                shown += chunk
+            shown += read_to_the_end(controller)
             os.close(controller)
             self.assertEqual(child.returncode, -signal_number)
             self.assertRegex(shown, rb"\rAdding: CALLS\.LOG \.\.\. [0-9]+%\r\n$")
@@ -293,15 +301,7 @@ class PkzipTest(unittest.TestCase):
             done = self.pkzip("-a", "D:\\ARC\\060905", "C:\\LOGS\\CALLS.LOG", stdout=terminal)
             os.close(terminal)
             terminal = None
-            shown = b""
-            while select.select([controller], [], [], 1)[0]:
-                try:
-                    chunk = os.read(controller, 65536)
-                except OSError:
-                    break
-                if not chunk:
-                    break
-                shown += chunk
+            shown = read_to_the_end(controller)
         finally:
             if terminal is not None:
                 os.close(terminal)

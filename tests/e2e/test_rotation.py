@@ -153,6 +153,17 @@ class Rotation(unittest.TestCase):
             time.sleep(interval)
         return runs, largest, messages
 
+    def rotate_during(self, writer, configuration):
+        """rotate_while the writer writes; answers (runs, largest size,
+        messages, the bound a rotated file stays within: its limit, a
+        block left by a head removed in place, and what the writer adds
+        in four runs' time, one of which may keep the file)."""
+        started = time.monotonic()
+        runs, largest, messages = self.rotate_while(lambda: writer.poll() is None, configuration)
+        cycle = (time.monotonic() - started) / runs
+        block = os.statvfs(self.logs).f_bsize
+        return runs, largest, messages, LIMIT + block + 4 * cycle * self.rate * LINE_BYTES
+
     def name_of(self, configuration):
         return (configuration / "trund.cfg").read_bytes().split(b"\r\n")[1].split(b"\\")[-1].decode()
 
@@ -172,6 +183,10 @@ class Rotation(unittest.TestCase):
         self.assertEqual([p.name for p in self.logs.iterdir() if p.name.startswith(".trund-")], [])
         return lines_of(pieces)
 
+    def lines_in_a_block(self):
+        """The most lines a head removed in place leaves to be archived again."""
+        return os.statvfs(self.logs).f_bsize // LINE_BYTES + 1
+
     def assert_each_line_once(self, name, tag, written, duplicates_allowed=0, why=None):
         counts = self.counted(name)
         lost = [n for n in range(written) if counts[(tag, n)] == 0]
@@ -183,41 +198,33 @@ class Rotation(unittest.TestCase):
     def test_a_writer_holding_the_file_with_append(self):
         self.on_collapsing_file_system()
         self.prepare(["HELD.LOG"])
-        rate, count = 500, 1500
-        writer = start_helper(self, WRITER, self.logs / "HELD.LOG", "hold", "W1", count, rate)
-        started = time.monotonic()
-        runs, largest, messages = self.rotate_while(lambda: writer.poll() is None, self.configurations[0])
-        cycle = (time.monotonic() - started) / runs
+        self.rate, count = 500, 1500
+        writer = start_helper(self, WRITER, self.logs / "HELD.LOG", "hold", "W1", count, self.rate)
+        runs, largest, messages, bound = self.rotate_during(writer, self.configurations[0])
         # What stays of each run's head is less than a block of the file system.
-        block = os.statvfs(self.logs).f_bsize
-        self.assert_each_line_once("HELD.LOG", "W1", count, duplicates_allowed=runs * (block // LINE_BYTES + 1))
-        self.assertLessEqual(largest, LIMIT + block + 3 * cycle * rate * LINE_BYTES, (runs, messages[-3:]))
+        self.assert_each_line_once("HELD.LOG", "W1", count, duplicates_allowed=runs * self.lines_in_a_block())
+        self.assertLessEqual(largest, bound, (runs, messages[-3:]))
 
     def test_a_writer_reopening_the_file_per_line(self):
         self.prepare(["OPENED.LOG"])
-        rate, count = 1000, 2500
-        writer = start_helper(self, WRITER, self.logs / "OPENED.LOG", "reopen", "W1", count, rate)
-        started = time.monotonic()
-        runs, largest, messages = self.rotate_while(lambda: writer.poll() is None, self.configurations[0])
-        cycle = (time.monotonic() - started) / runs
-        block = os.statvfs(self.logs).f_bsize
+        self.rate, count = 1000, 2500
+        writer = start_helper(self, WRITER, self.logs / "OPENED.LOG", "reopen", "W1", count, self.rate)
+        runs, largest, messages, bound = self.rotate_during(writer, self.configurations[0])
         # Only a run that found the writer holding the file at every try
         # removes the head in place, leaving part of a block.
-        self.assert_each_line_once("OPENED.LOG", "W1", count, duplicates_allowed=runs * (block // LINE_BYTES + 1),
+        self.assert_each_line_once("OPENED.LOG", "W1", count, duplicates_allowed=runs * self.lines_in_a_block(),
                                    why=[m for m in messages if m])
-        self.assertLessEqual(largest, LIMIT + block + 3 * cycle * rate * LINE_BYTES, messages)
+        self.assertLessEqual(largest, bound, messages)
 
     def test_a_reader_holding_the_file(self):
         self.prepare(["READ.LOG"])
         (self.logs / "READ.LOG").write_bytes(b"")
         reader = start_helper(self, READER, self.logs / "READ.LOG")
-        rate, count = 500, 1000
-        writer = start_helper(self, WRITER, self.logs / "READ.LOG", "reopen", "W1", count, rate)
-        started = time.monotonic()
-        runs, largest, messages = self.rotate_while(lambda: writer.poll() is None, self.configurations[0])
-        cycle = (time.monotonic() - started) / runs
-        self.assert_each_line_once("READ.LOG", "W1", count, duplicates_allowed=runs * 120)
-        self.assertLessEqual(largest, LIMIT + 4096 + 3 * cycle * rate * LINE_BYTES, messages)
+        self.rate, count = 500, 1000
+        writer = start_helper(self, WRITER, self.logs / "READ.LOG", "reopen", "W1", count, self.rate)
+        runs, largest, messages, bound = self.rotate_during(writer, self.configurations[0])
+        self.assert_each_line_once("READ.LOG", "W1", count, duplicates_allowed=runs * self.lines_in_a_block())
+        self.assertLessEqual(largest, bound, messages)
 
     def test_two_trund_runs_at_once_into_one_archive_directory(self):
         self.prepare(["ONE.LOG", "TWO.LOG"], ("one", "two"))
@@ -235,8 +242,8 @@ class Rotation(unittest.TestCase):
         for t in threads:
             t.join()
         runs = sum(r[0] for r in results.values())
-        self.assert_each_line_once("ONE.LOG", "W1", count, duplicates_allowed=runs * 120)
-        self.assert_each_line_once("TWO.LOG", "W2", count, duplicates_allowed=runs * 120)
+        self.assert_each_line_once("ONE.LOG", "W1", count, duplicates_allowed=runs * self.lines_in_a_block())
+        self.assert_each_line_once("TWO.LOG", "W2", count, duplicates_allowed=runs * self.lines_in_a_block())
 
     def test_a_writer_that_does_not_append_keeps_the_file(self):
         self.prepare(["OVER.LOG"])
@@ -416,7 +423,7 @@ for order in sys.stdin:
 class DeleteAgainstAnOpeningWriter(unittest.TestCase):
     def test_no_write_goes_into_a_removed_file(self):
         started = time.monotonic()
-        lanes, trials = 4, 1000
+        lanes, trials = 20, 1000
         ws = harness.Workspace()
         self.addCleanup(ws.close)
         env = harness.trund_environment("C=%s" % ws.root)
@@ -426,20 +433,23 @@ class DeleteAgainstAnOpeningWriter(unittest.TestCase):
         def lane(number):
             writer = subprocess.Popen([sys.executable, "-c", RACING_WRITER], stdin=subprocess.PIPE,
                                       stdout=subprocess.PIPE, text=True, bufsize=1)
-            path = ws.dir("lane%d" % number) / "RACED.LOG"
-            archive = "C:\\LANE%d\\ARC" % number
-            for trial in range(trials // lanes):
-                path.write_bytes(b"line\n")
-                added = subprocess.run([str(harness.program("pkzip")), "-a", archive,
-                                        "C:\\LANE%d\\RACED.LOG" % number], env=env, capture_output=True, timeout=10)
-                assert added.returncode == 0, added.stderr
-                (path.parent / "ARC.ZIP").unlink()
+            directory = ws.dir("lane%d" % number)
+            # One file per trial, all archived at once, each with its record.
+            names = ["R%03d.LOG" % trial for trial in range(trials // lanes)]
+            for name in names:
+                (directory / name).write_bytes(b"line\n")
+            added = subprocess.run([str(harness.program("pkzip")), "-a", "C:\\LANE%d\\ARC" % number] +
+                                   ["C:\\LANE%d\\%s" % (number, name) for name in names],
+                                   env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, timeout=120)
+            assert added.returncode == 0, added.stderr
+            for trial, name in enumerate(names):
+                path = directory / name
                 # Spread over the time del takes, so that some opens come
                 # at each of its steps.
                 writer.stdin.write("%s %f\n" % (path, random.uniform(0, 0.002)))
                 writer.stdin.flush()
                 assert writer.stdout.readline() == "ready\n"
-                done = subprocess.run([str(harness.program("command")), "/C del C:\\LANE%d\\RACED.LOG" % number],
+                done = subprocess.run([str(harness.program("command")), "/C del C:\\LANE%d\\%s" % (number, name)],
                                       env=env, capture_output=True, timeout=10)
                 links = int(writer.stdout.readline())
                 if links == 0:

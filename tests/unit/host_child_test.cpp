@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -137,6 +138,27 @@ TEST_F(HostChildTest, KeyboardSignalsReachTheChildAloneWhileItRuns) {
   struct sigaction after{};
   sigaction(SIGINT, nullptr, &after);
   EXPECT_EQ(after.sa_handler, before.sa_handler);
+}
+
+TEST_F(HostChildTest, AnEndingSignalIsPassedOnAndTheChildWaitedFor) {
+  // The child tells the test it runs, sends its parent SIGTERM, and when
+  // the signal reaches it notes so and ends a moment later: the parent
+  // must end by the signal only after that.
+  const std::string child = script("passed",
+                                   "trap 'echo passed > \"$out/got\"; sleep 0.2; echo ended > \"$out/end\"; exit 0' TERM\n"
+                                   "kill -TERM $PPID\n"
+                                   "i=0; while [ $i -lt 100 ]; do sleep 0.05; i=$((i+1)); done\nexit 9");
+  const pid_t parent = fork();
+  ASSERT_GE(parent, 0);
+  if (parent == 0) {
+    run_child(child, "/C x");
+    _exit(0);  // not reached when the signal is passed on
+  }
+  int wait_status = 0;
+  ASSERT_EQ(waitpid(parent, &wait_status, 0), parent);
+  EXPECT_TRUE(WIFSIGNALED(wait_status) && WTERMSIG(wait_status) == SIGTERM) << wait_status;
+  EXPECT_EQ(read("got"), "passed\n");
+  EXPECT_EQ(read("end"), "ended\n");
 }
 
 }  // namespace

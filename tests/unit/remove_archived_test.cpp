@@ -88,8 +88,8 @@ class MemoryHost final : public RotationHost {
     return {true, ""};
   }
   void drop_copy() override { done.push_back("drop copy"); }
-  void pause() override {
-    done.push_back("pause");
+  void pause(Wait why) override {
+    done.push_back(why == Wait::for_lookups ? "pause" : "wait");
     file_waiting_ = file_waiting_ || s_.open_waits_in_pause;
     copy_waiting_ = s_.copy_open_waits_in_pause;
   }
@@ -135,7 +135,7 @@ Done then(Done first, const Done& second) {
 // a pause.
 Done lease_tries() {
   Done done;
-  for (int i = 1; i < 20; ++i) done.insert(done.end(), {"lease", "pause"});
+  for (int i = 1; i < 10; ++i) done.insert(done.end(), {"lease", "wait"});
   done.push_back("lease");
   return done;
 }
@@ -145,7 +145,7 @@ const Done replaced_by_tail = {"lease",        "copy tail from 6000", "link asid
                                "pause",        "sync copy",           "drop aside", "drop copy"};
 const Done replaced_by_tail_of_all = {"lease",        "copy tail from 10000", "link aside", "install copy",
                                       "pause",        "sync copy",            "drop aside", "drop copy"};
-const Done next_try = {"give back lease", "pause"};
+const Done next_try = {"give back lease", "wait"};
 
 std::vector<Case> cases() {
   std::vector<Case> table;
@@ -160,7 +160,7 @@ std::vector<Case> cases() {
     Situation s = with(archived_all);
     s.writer_holds_for_tries = 2;
     add("a writer that holds the file a moment per line: the lease is tried again", s, Kind::removed,
-        then({"lease", "pause", "lease", "pause"}, removed_whole));
+        then({"lease", "wait", "lease", "wait"}, removed_whole));
   }
   {
     Situation s = with(archived_all);
@@ -237,9 +237,9 @@ std::vector<Case> cases() {
     s.open_waits_at_start = true;
     s.writer_keeps_opening = true;
     Done done;
-    for (int i = 1; i < 20; ++i) done = then(then(done, {"lease", "copy tail from 6000", "drop copy"}), next_try);
-    add("a writer that opens it on every try", s, Kind::kept, then(done, {"lease", "copy tail from 6000", "drop copy"}),
-        "opened it while it was removed");
+    for (int i = 1; i <= 10; ++i) done = then(then(done, {"lease", "copy tail from 6000", "drop copy"}), next_try);
+    add("a writer that opens it on every try counts as one that holds it: the head is removed in place", s,
+        Kind::head_removed, then(done, {"holders", "collapse 4096"}));
   }
   {
     Situation s = with(archived_head, LeaseAnswer::writers_have_it);

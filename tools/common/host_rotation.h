@@ -36,7 +36,7 @@ class HostRotation final : public RotationHost {
   Step install_copy() override;
   Step sync_copy() override;
   void drop_copy() override;
-  void pause() override;
+  void pause(Wait why) override;
 
  private:
   std::string hidden_name(const char* kind) const;

@@ -8,27 +8,26 @@ namespace {
 
 constexpr const char* next_run = "; kept for the next run";
 
-// How often the lease is tried before a writer counts as holding the
-// file, and a removal before a writer that keeps opening it wins.
-constexpr int tries = 20;
+// How often the lease is tried before writers count as holding the file:
+// one that holds it a moment per line, or opens it while it is removed.
+constexpr int tries = 10;
 
 Removal kept(std::string message) { return {Removal::Kind::kept, std::move(message)}; }
 
 bool same_file(const FileFacts& a, const FileFacts& b) { return a.device == b.device && a.inode == b.inode; }
 
-// Why the open file is no longer what was archived, if it is not.
-std::optional<std::string> not_what_was_archived(RotationHost& host, const ArchivedHead& head, const FileFacts& file) {
+// Why the file (the open one, and the one its name leads to) is no
+// longer what was archived, if it is not.
+std::optional<std::string> not_the_archived_file(RotationHost& host, const ArchivedHead& head) {
   const std::string changed = "File changed since it was archived";
-  if (file.device != head.device || file.inode != head.inode) {
+  const FileFacts file = host.opened();
+  const auto named = host.named();
+  if (file.device != head.device || file.inode != head.inode || !named || !same_file(*named, file)) {
     return changed + " (another file has its name now)" + next_run;
   }
   if (file.size < head.size) return changed + " (it is shorter now)" + next_run;
   if (host.head_crc(head.size) != head.crc) return changed + " (its archived part was rewritten)" + next_run;
   return std::nullopt;
-}
-
-Removal opened_meanwhile() {
-  return kept(std::string("File is in use (a program opened it while it was removed)") + next_run);
 }
 
 // The steps below answer none when a writer opened the file meanwhile and
@@ -37,7 +36,7 @@ Removal opened_meanwhile() {
 std::optional<Removal> remove_whole(RotationHost& host) {
   if (host.open_waiting(Leased::file)) return std::nullopt;
   if (const Step step = host.set_aside(false); !step.done) return kept(step.why);
-  host.pause();
+  host.pause(Wait::for_lookups);
   if (host.open_waiting(Leased::file)) {
     if (host.bring_back().done) return std::nullopt;
     return kept("File is in use (a program opened it while it was removed); kept as " + host.aside_path());
@@ -61,7 +60,7 @@ std::optional<Removal> replace_with_tail(RotationHost& host, std::uint64_t archi
     host.drop_copy();
     return kept(step.why);
   }
-  host.pause();
+  host.pause(Wait::for_lookups);
   // The old file goes only once the copy is safe on the disk: until then
   // a crash leaves the old one under its hidden name.
   const Step synced = host.sync_copy();
@@ -126,30 +125,28 @@ Removal remove_archived(RotationHost& host) {
     return kept("File is not known to be archived (no record of an archiver of this run); kept: trund removes "
                 "only what its archiver stored");
   }
-  for (int attempt = 1;; ++attempt) {
-    const bool last = attempt == tries;
+  for (int attempt = 1; attempt <= tries; ++attempt) {
     // While the lease is held, nothing writes to the file.
     const LeaseAnswer lease = host.take_lease();
     // A writer that opens the file for each line holds it only a moment.
-    if (lease == LeaseAnswer::writers_have_it && !last) {
-      host.pause();
+    if (lease == LeaseAnswer::writers_have_it && attempt < tries) {
+      host.pause(Wait::for_a_writer);
       continue;
     }
+    if (auto why = not_the_archived_file(host, *record)) return kept(*why);
+    if (lease != LeaseAnswer::held) return remove_head_in_place(host, *record, host.opened(), lease);
     const FileFacts file = host.opened();
-    if (auto why = not_what_was_archived(host, *record, file)) return kept(*why);
-    const auto named = host.named();
-    if (!named || !same_file(*named, file)) {
-      return kept(std::string("File changed since it was archived (another file has its name now)") + next_run);
-    }
-    if (lease != LeaseAnswer::held) return remove_head_in_place(host, *record, file, lease);
     const bool grew = file.size > record->size;
     if (auto removal = grew ? replace_with_tail(host, record->size) : remove_whole(host)) return *removal;
-    if (last) return opened_meanwhile();
     // The waiting writer goes on once the lease is given back; what it
     // writes is kept by the next try.
     host.give_back_lease();
-    host.pause();
+    host.pause(Wait::for_a_writer);
   }
+  // Writers opened it on every try (a burst of lines): what holds for
+  // writers that keep it open holds for them.
+  if (auto why = not_the_archived_file(host, *record)) return kept(*why);
+  return remove_head_in_place(host, *record, host.opened(), LeaseAnswer::writers_have_it);
 }
 
 }  // namespace trund::stand_in

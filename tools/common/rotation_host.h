@@ -51,6 +51,8 @@ struct Step {
 
 enum class Leased { file, tail_copy };
 
+enum class Wait { for_lookups, for_a_writer };
+
 class RotationHost {
  public:
   virtual ~RotationHost() = default;
@@ -91,10 +93,10 @@ class RotationHost {
   virtual Step sync_copy() = 0;
   virtual void drop_copy() = 0;
 
-  // Long enough for an open that found the file by its name just before
-  // the name was changed to reach the lease, and for a writer that opens
-  // the file for one line to be done with it.
-  virtual void pause() = 0;
+  // Waits long enough for an open that found the file by its name just
+  // before the name was changed to reach the lease (for_lookups), or for
+  // a writer that opens the file for one line to be done (for_a_writer).
+  virtual void pause(Wait why) = 0;
 };
 
 }  // namespace trund::stand_in
