@@ -4,15 +4,16 @@ Info-ZIP `zip -q` and `pigz -6`, on generated application logs of several
 sizes and on several processor counts.
 
     python3 bench/pkzip_vs_zip.py --build BUILD_DIR [--sizes-mib 16,256,1024]
-        [--processors 1,all] [--runs 3] [--work DIR] [--no-targets]
+        [--processors 1,all] [--runs 3] [--work DIR] [--first-processor N] [--no-targets]
 
 The logs (timestamps, levels, threads and varied messages; no line
 repeats) are made once in the work directory, by default on tmpfs
 (/dev/shm), and kept: the smaller ones are the start of the largest. For
 each size and processor count P the programs take turns, --runs times
-each, in alternating order, all confined to the first P processors
-(taskset): pkzip, `pigz -6 -p P`, and, for P = 1 only (it uses one),
-`zip -q`. Each run writes a fresh archive in the work directory; its wall
+each, in alternating order, all confined to the same P processors
+(taskset; the first P, or from --first-processor on, to keep off
+processors that other work keeps busy): pkzip, `pigz -6 -p P`, and, for
+P = 1 only (it uses one), `zip -q`. Each run writes a fresh archive in the work directory; its wall
 time is taken around the process, its peak resident size by GNU time
 (/usr/bin/time), a small program, so that the peak is the archiver's own.
 
@@ -179,15 +180,19 @@ def interleaved(programs, runs, cwd, env, cpus):
             program.run(cwd, env, cpus)
 
 
-def cpu_list(processors):
-    """The first `processors` processors, as taskset takes them."""
-    return "0" if processors == 1 else "0-%d" % (processors - 1)
+def cpu_list(processors, args):
+    """The processors a group runs on, as taskset takes them: all, or
+    `processors` of them from --first-processor on."""
+    first = 0 if processors == args.available else args.first_processor
+    if first + processors > args.available:
+        sys.exit("only %d processors may be used here" % args.available)
+    return str(first) if processors == 1 else "%d-%d" % (first, first + processors - 1)
 
 
 def run_group(args, work, log, processors, env):
     """The programs for one log on the first `processors` processors, run
     interleaved; answers them by name."""
-    cpus = cpu_list(processors)
+    cpus = cpu_list(processors, args)
     stored = "C:\\" + log.name
     programs = [Program("pkzip", [str(args.pkzip), "-a", "C:\\STANDIN", stored], work / "STANDIN.ZIP"),
                 Program("pigz", ["pigz", "-6", "-p", str(processors), "-c", log.name], work / "PIGZ.GZ",
@@ -218,6 +223,8 @@ def main():
     parser.add_argument("--processors", default="1,all",
                         help="processor counts, comma-separated; 'all' is every processor this may use")
     parser.add_argument("--runs", type=int, default=3)
+    parser.add_argument("--first-processor", type=int, default=0,
+                        help="where the runs on fewer than all processors start (taskset), to keep off busy ones")
     parser.add_argument("--work", default=None, help="where the logs and archives go (default: on /dev/shm)")
     parser.add_argument("--no-targets", action="store_true", help="report only; exit 0 whatever the figures")
     args = parser.parse_args()
@@ -227,10 +234,10 @@ def main():
             sys.exit("%s is not installed" % tool)
     if not Path("/usr/bin/time").exists():
         sys.exit("GNU time (/usr/bin/time) is not installed")
-    available = len(os.sched_getaffinity(0))
-    counts = sorted({available if word == "all" else int(word) for word in args.processors.split(",")})
-    if counts[-1] > available:
-        sys.exit("only %d processors may be used here" % available)
+    args.available = len(os.sched_getaffinity(0))
+    counts = sorted({args.available if word == "all" else int(word) for word in args.processors.split(",")})
+    for processors in counts:
+        cpu_list(processors, args)
     sizes = sorted({max(1, round(float(word) * 1024)) * 1024 for word in args.sizes_mib.split(",")})
     default_work = Path("/dev/shm/trund-bench-pkzip") if Path("/dev/shm").is_dir() else \
         Path(args.build).resolve() / "bench-pkzip"
@@ -247,7 +254,7 @@ def main():
     small = work / "SMALL.LOG"
     small.write_bytes(logs[sizes[0]].read_bytes()[:6000])
     floor = Program("pkzip", [str(args.pkzip), "-a", "C:\\SMALLZIP", "C:\\SMALL.LOG"], work / "SMALLZIP.ZIP")
-    interleaved([floor], 3, work, env, "0")
+    interleaved([floor], 3, work, env, cpu_list(1, args))
     print("pkzip on a 6000-byte file (its floor): peak %d KiB" % floor.peak_kib())
 
     missed = []
@@ -263,7 +270,7 @@ def main():
                 zip_by_size[size] = run_group(args, work, logs[size], 1, env)["zip"]
             reference = zip_by_size[size]
             print("\n%s, %d processor%s (taskset -c %s), %d interleaved runs, median (best) wall time:" % (
-                size_text(size), processors, "" if processors == 1 else "s", cpu_list(processors), args.runs))
+                size_text(size), processors, "" if processors == 1 else "s", cpu_list(processors, args), args.runs))
             shown = [group["pkzip"], group["pigz"]] + ([group["zip"]] if "zip" in group else [])
             for program in shown:
                 print("  %-6s %8.3f s (%.3f s)  peak %7d KiB  %12d bytes" % (

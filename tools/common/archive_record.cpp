@@ -4,7 +4,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <zlib.h>
+#include <libdeflate.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <vector>
 
@@ -93,18 +94,21 @@ std::optional<std::string> record_path(const std::string& host_path) {
 }  // namespace
 
 std::optional<std::uint32_t> head_crc(int descriptor, std::uint64_t size) {
-  std::vector<unsigned char> buffer(std::size_t{1} << 20);
-  uLong crc = crc32(0, nullptr, 0);
+  // Read in pieces of 128 KiB, left uninitialised: as fast as larger ones,
+  // and the archiver's peak memory is not raised by it.
+  constexpr std::size_t piece_bytes = std::size_t{128} << 10;
+  const auto buffer = std::make_unique_for_overwrite<unsigned char[]>(piece_bytes);
+  std::uint32_t crc = 0;
   std::uint64_t done = 0;
   while (done < size) {
-    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), size - done));
-    const ssize_t got = ::pread(descriptor, buffer.data(), want, static_cast<off_t>(done));
+    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(piece_bytes, size - done));
+    const ssize_t got = ::pread(descriptor, buffer.get(), want, static_cast<off_t>(done));
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) return std::nullopt;
-    crc = crc32(crc, buffer.data(), static_cast<uInt>(got));
+    crc = libdeflate_crc32(crc, buffer.get(), static_cast<std::size_t>(got));
     done += static_cast<std::uint64_t>(got);
   }
-  return static_cast<std::uint32_t>(crc);
+  return crc;
 }
 
 int keep_record(const std::string& host_path, const ArchivedHead& head) {

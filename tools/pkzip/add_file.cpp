@@ -5,7 +5,6 @@
 #include <unistd.h>
 #include <zip.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <optional>
 #include <vector>
@@ -85,16 +84,6 @@ std::optional<std::string> no_longer_the_head(const FileToAdd& file, int descrip
   return std::nullopt;
 }
 
-// No more workers than the file has chunks: a small file is compressed and
-// read back without starting threads that would find nothing to do.
-DeflateSettings sized_for(const DeflateSettings& settings, off_t size) {
-  const auto bytes = static_cast<std::uint64_t>(std::max<off_t>(size, 0));
-  const std::uint64_t chunks = std::max<std::uint64_t>(1, (bytes + settings.chunk_bytes - 1) / settings.chunk_bytes);
-  DeflateSettings sized = settings;
-  sized.workers = static_cast<unsigned>(std::min<std::uint64_t>(settings.workers, chunks));
-  return sized;
-}
-
 }  // namespace
 
 AddOutcome add_file(const std::string& archive_path, const std::string& archive_shown,
@@ -107,10 +96,9 @@ AddOutcome add_file(const std::string& archive_path, const std::string& archive_
   if (!S_ISREG(opened.st_mode)) return file_not_added(file, "Not a regular file");
   ::fcntl(source.fd(), F_SETFL, 0);
 
-  const DeflateSettings sized = sized_for(settings, opened.st_size);
   ExpectedArchive expected{};
   expected.source_fd = source.fd();
-  expected.workers = sized.workers;
+  expected.workers = settings.workers;
   const EntrySource* entry_pointer = nullptr;
   std::optional<std::string> file_changed;
   bool recorded = false;
@@ -149,7 +137,7 @@ AddOutcome add_file(const std::string& archive_path, const std::string& archive_
   expected.names.push_back(stored);
   progress.begin(stored == file.entry_name ? stored : file.entry_name + " as " + stored);
 
-  EntrySource entry(source.fd(), opened, sized,
+  EntrySource entry(source.fd(), opened, settings,
                     [&](std::uint64_t done, std::uint64_t total) { progress.advance(done, total); });
   entry_pointer = &entry;
   zip_source_t* entry_source = entry.make_source(zip_get_error(archive));

@@ -80,7 +80,7 @@ zip_int64_t EntrySource::finish() {
   size_ = deflate_->total_bytes();
   crc_ = deflate_->crc();
   compressed_size_ = deflate_->compressed_bytes();
-  layout_ = deflate_->layout();
+  layout_ = deflate_->take_layout();
   complete_ = true;
   return 0;
 }

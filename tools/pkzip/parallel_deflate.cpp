@@ -3,7 +3,6 @@
 #include <libdeflate.h>
 #include <sched.h>
 #include <sys/stat.h>
-#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -13,6 +12,7 @@
 #include <system_error>
 
 #include "pkzip/chunk_compressor.h"
+#include "pkzip/read_at.h"
 
 namespace trund::pkzip {
 namespace {
@@ -26,30 +26,17 @@ unsigned processors() {
   return std::max(1u, std::thread::hardware_concurrency());
 }
 
-// Reads from offset until the buffer is full or the file ends; answers
-// the count or -errno.
-long read_fully(int fd, std::span<std::uint8_t> buffer, std::uint64_t offset) {
-  std::size_t filled = 0;
-  while (filled < buffer.size()) {
-    const ssize_t got =
-        ::pread(fd, buffer.data() + filled, buffer.size() - filled, static_cast<off_t>(offset + filled));
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return -errno;
-    }
-    if (got == 0) break;
-    filled += static_cast<std::size_t>(got);
-  }
-  return static_cast<long>(filled);
-}
-
-// How many threads compress a file of this size: none when there is one
-// chunk or one processor, since read() then does the work itself.
-unsigned compressing_threads(int fd, const DeflateSettings& settings, std::uint64_t most) {
+// The chunks that the file is expected to give, the last perhaps empty.
+std::uint64_t expected_chunks(int fd, const DeflateSettings& settings, std::uint64_t most) {
   struct stat status {};
   const std::uint64_t size =
       std::min(most, ::fstat(fd, &status) == 0 ? static_cast<std::uint64_t>(status.st_size) : 0);
-  const std::uint64_t chunks = size / settings.chunk_bytes + 1;
+  return size / settings.chunk_bytes + 1;
+}
+
+// How many threads compress that many chunks: none for one chunk or one
+// processor, since read() then does the work itself.
+unsigned compressing_threads(const DeflateSettings& settings, std::uint64_t chunks) {
   if (settings.workers < 2 || chunks < 2) return 0;
   return static_cast<unsigned>(std::min<std::uint64_t>(settings.workers, chunks));
 }
@@ -57,7 +44,7 @@ unsigned compressing_threads(int fd, const DeflateSettings& settings, std::uint6
 }  // namespace
 
 DeflateSettings default_deflate_settings() {
-  return DeflateSettings{.level = 6, .chunk_bytes = std::size_t{512} << 10,
+  return DeflateSettings{.level = 6, .chunk_bytes = std::size_t{256} << 10,
                          .workers = std::min(processors(), 64u)};
 }
 
@@ -81,7 +68,10 @@ struct ParallelDeflate::Workspace {
 ParallelDeflate::ParallelDeflate(int fd, DeflateSettings settings, std::uint64_t size)
     : fd_(fd), settings_(settings), size_(size) {
   settings_.chunk_bytes = std::max(settings_.chunk_bytes, window_bytes);
-  const unsigned threads = compressing_threads(fd, settings_, size_);
+  const std::uint64_t chunks = expected_chunks(fd, settings_, size_);
+  // Kept until the end, so made large enough once rather than grown.
+  layout_.chunks.reserve(static_cast<std::size_t>(chunks));
+  const unsigned threads = compressing_threads(settings_, chunks);
   pieces_.resize(threads + 1);
   live_workers_ = threads;
   try {
@@ -125,7 +115,7 @@ void ParallelDeflate::compress_next(std::unique_lock<std::mutex>& lock, Workspac
   const std::uint64_t start = index * settings_.chunk_bytes;
   const std::size_t wanted =
       start >= size_ ? 0 : static_cast<std::size_t>(std::min<std::uint64_t>(settings_.chunk_bytes, size_ - start));
-  const long got = read_fully(fd_, {workspace.input.get(), wanted}, start);
+  const long got = read_at(fd_, {workspace.input.get(), wanted}, start);
   claimed.failed = false;
   if (got > 0) {
     const std::span<const std::uint8_t> input(workspace.input.get(), static_cast<std::size_t>(got));

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <span>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "pkzip/stream_layout.h"
@@ -47,11 +48,13 @@ class ParallelDeflate {
 
   // Bytes read from the file so far (the workers run ahead of read()).
   std::uint64_t bytes_read() const;
-  // Valid once read() has answered 0: the file's bytes and their CRC-32.
+  // Valid once read() has answered 0: the file's bytes and their CRC-32,
+  // and how the stream is laid out (take_layout() hands that over).
   std::uint64_t total_bytes() const { return total_bytes_; }
   std::uint32_t crc() const { return crc_; }
   std::uint64_t compressed_bytes() const { return compressed_bytes_; }
   const StreamLayout& layout() const { return layout_; }
+  StreamLayout take_layout() { return std::move(layout_); }
 
  private:
   struct Piece;

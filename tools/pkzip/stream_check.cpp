@@ -1,7 +1,6 @@
 #include "pkzip/stream_check.h"
 
 #include <libdeflate.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <condition_variable>
@@ -12,6 +11,8 @@
 #include <system_error>
 #include <thread>
 #include <vector>
+
+#include "pkzip/read_at.h"
 
 namespace trund::pkzip {
 namespace {
@@ -38,15 +39,11 @@ bool read_exactly(const StreamReader& read, std::span<std::uint8_t> buffer) {
   return true;
 }
 
-bool read_at(int fd, std::uint64_t offset, std::span<std::uint8_t> buffer) {
-  std::size_t filled = 0;
-  while (filled < buffer.size()) {
-    const ssize_t got =
-        ::pread(fd, buffer.data() + filled, buffer.size() - filled, static_cast<off_t>(offset + filled));
-    if (got <= 0) return false;
-    filled += static_cast<std::size_t>(got);
-  }
-  return true;
+// The most that a chunk of the layout holds of field.
+std::size_t largest(const StreamLayout& layout, std::uint64_t StreamLayout::Chunk::*field) {
+  std::uint64_t most = 0;
+  for (const auto& chunk : layout.chunks) most = std::max(most, chunk.*field);
+  return static_cast<std::size_t>(most);
 }
 
 std::size_t window_before(std::uint64_t file_offset) {
@@ -64,7 +61,7 @@ class ChunkInflater {
       : layout_(layout),
         source_fd_(source_fd),
         decompressor_(libdeflate_alloc_decompressor()),
-        room_(window_bytes + largest_chunk(layout) + 1),
+        room_(window_bytes + largest(layout, &StreamLayout::Chunk::size) + 1),
         out_(decompressor_ ? new (std::nothrow) std::uint8_t[room_] : nullptr) {}
   ~ChunkInflater() { libdeflate_free_decompressor(decompressor_); }
   ChunkInflater(const ChunkInflater&) = delete;
@@ -84,7 +81,10 @@ class ChunkInflater {
     bytes[2] = static_cast<std::uint8_t>(window >> 8);
     bytes[3] = static_cast<std::uint8_t>(~bytes[1]);
     bytes[4] = static_cast<std::uint8_t>(~bytes[2]);
-    if (!read_at(source_fd_, job.file_offset - window, {bytes + window_header_bytes, window})) return false;
+    if (read_at(source_fd_, {bytes + window_header_bytes, window}, job.file_offset - window) !=
+        static_cast<long>(window)) {
+      return false;
+    }
     const std::size_t stored_end = window_header_bytes + window + static_cast<std::size_t>(chunk.compressed_size);
     std::size_t end = stored_end;
     if (!ends_stream) {
@@ -106,18 +106,11 @@ class ChunkInflater {
   }
 
   static std::size_t job_room(const StreamLayout& layout) {
-    std::uint64_t largest = 0;
-    for (const auto& chunk : layout.chunks) largest = std::max(largest, chunk.compressed_size);
-    return window_header_bytes + window_bytes + static_cast<std::size_t>(largest) + final_block.size();
+    return window_header_bytes + window_bytes + largest(layout, &StreamLayout::Chunk::compressed_size) +
+           final_block.size();
   }
 
  private:
-  static std::size_t largest_chunk(const StreamLayout& layout) {
-    std::uint64_t largest = 0;
-    for (const auto& chunk : layout.chunks) largest = std::max(largest, chunk.size);
-    return static_cast<std::size_t>(largest);
-  }
-
   const StreamLayout& layout_;
   int source_fd_;
   libdeflate_decompressor* decompressor_;

@@ -16,12 +16,14 @@ namespace trund::pkzip {
 using StreamReader = std::function<long(std::span<std::uint8_t>)>;
 
 // Nothing when the stream that read gives inflates to the file it was
-// made from; else what is wrong. Each chunk is inflated on its own, primed
-// with the window of file bytes before it (read again from source_fd),
-// and must give exactly its size with its CRC-32; only the last may end
-// the stream, and nothing may follow it. When every chunk gives its file
+// made from; else what is wrong. Each chunk is inflated on its own, behind
+// the window of file bytes before it (read again from source_fd), and must
+// give exactly its size with its CRC-32; every chunk but the last must end
+// with an empty stored block and must not end the stream, the last must
+// end it, and nothing may follow it. When every chunk gives its file
 // bytes, so does the whole stream inflated in one pass, since each chunk
-// then starts with the same window that it was made with.
+// then starts with the window that such a pass has. The chunks are
+// inflated on up to `workers` threads, none for a single chunk or worker.
 std::optional<std::string> check_stream(const StreamReader& read, const StreamLayout& layout, int source_fd,
                                         unsigned workers);
 
