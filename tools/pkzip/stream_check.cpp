@@ -166,6 +166,7 @@ class ChunkChecks {
       if (failure_) return false;
       job.bytes = std::move(spare_.back());
       spare_.pop_back();
+      ++unchecked_;
     }
     const std::size_t window = window_before(file_offset);
     if (!read_exactly(read, {job.bytes.get() + window_header_bytes + window,
@@ -187,13 +188,17 @@ class ChunkChecks {
   // Waits for every check; what failed, if anything did.
   std::optional<std::string> outcome() {
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return failure_ || (jobs_.empty() && busy_ == 0); });
+    changed_.wait(lock, [&] { return failure_ || unchecked_ == 0; });
     return failure_;
   }
 
  private:
+  // The count of unchecked chunks falls under the same lock that records
+  // the chunk's failure, so outcome() never sees a chunk done before its
+  // result is in.
   void finish(bool inflated, std::unique_ptr<std::uint8_t[]> bytes) {
     std::lock_guard lock(mutex_);
+    --unchecked_;
     if (!inflated && !failure_) failure_ = "the new entry reads back differently";
     spare_.push_back(std::move(bytes));
     changed_.notify_all();
@@ -210,13 +215,8 @@ class ChunkChecks {
         if (failure_ || jobs_.empty()) return;
         job = std::move(jobs_.front());
         jobs_.pop_front();
-        ++busy_;
       }
       const bool inflated = inflater.inflates(job);
-      {
-        std::lock_guard lock(mutex_);
-        --busy_;
-      }
       finish(inflated, std::move(job.bytes));
     }
   }
@@ -227,7 +227,8 @@ class ChunkChecks {
   std::condition_variable changed_;
   std::vector<std::unique_ptr<std::uint8_t[]>> spare_;
   std::deque<Job> jobs_;
-  unsigned busy_ = 0;
+  // Chunks read from the stream whose inflation has not finished.
+  std::size_t unchecked_ = 0;
   bool all_read_ = false;
   std::optional<std::string> failure_;
   std::unique_ptr<ChunkInflater> own_inflater_;
