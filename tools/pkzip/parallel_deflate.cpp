@@ -59,7 +59,7 @@ struct ParallelDeflate::Piece {
 };
 
 struct ParallelDeflate::Workspace {
-  Workspace(const DeflateSettings& settings)
+  explicit Workspace(const DeflateSettings& settings)
       : compressor(settings.level), input(std::make_unique_for_overwrite<std::uint8_t[]>(settings.chunk_bytes)) {}
   ChunkCompressor compressor;
   std::unique_ptr<std::uint8_t[]> input;
