@@ -39,7 +39,8 @@ sigset_t ending_signals() {
 
 extern "C" void flush_at_exit() { flush(); }
 
-Mode chosen_mode() {
+// On first use: the mode the environment asks for, and the flush at exit().
+Mode set_up() {
   const char* unbuffered = std::getenv("TRUND_UNBUFFERED");
   std::atexit(flush_at_exit);
   return unbuffered != nullptr && std::strcmp(unbuffered, "1") == 0 ? Mode::unbuffered : Mode::buffered;
@@ -74,7 +75,7 @@ void write_kept() {
 }  // namespace
 
 void put(std::span<const std::uint8_t> bytes) {
-  if (mode == Mode::not_known) mode = chosen_mode();
+  if (mode == Mode::not_known) mode = set_up();
   while (!bytes.empty()) {
     if (kept_size == 0) start_holding();
     const auto size = static_cast<std::size_t>(kept_size);
