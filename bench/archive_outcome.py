@@ -5,7 +5,7 @@ log and on logs of the sizes given; and trund's report run on the same
 logs. Every round runs every program once, in alternating order, on a
 fresh copy of the log.
 
-    python3 bench/archive_outcome.py --build BUILD_DIR --work TMPFS_DIR --measure MEASURE_RUNS
+    python3 -B bench/archive_outcome.py --build BUILD_DIR --work TMPFS_DIR --measure MEASURE_RUNS
         [--sizes-mib 16,256,1024] [--small-rounds 200] [--rounds 3]
         [--no-targets]
 
@@ -27,6 +27,7 @@ import tempfile
 from pathlib import Path
 
 from pkzip_vs_zip import logs_for
+from whole_process import system_calls
 
 SMALL_BYTES = 6 * 1024
 SMALL_TARGET = 1.5
@@ -94,23 +95,6 @@ def run_once(measure_runs, argv, cwd, env):
     if status != 0:
         sys.exit("%s ended with status %d" % (" ".join(argv), status))
     return wall_ns / 1e9, peak_kib
-
-
-def system_calls(argv, cwd, env):
-    """System calls of one run with its children (strace -c -f); None
-    when strace cannot run here."""
-    if shutil.which("strace") is None:
-        return None
-    with tempfile.NamedTemporaryFile("r") as counts, open(os.devnull, "wb") as null:
-        done = subprocess.run(["strace", "-f", "-c", "-o", counts.name] + argv, cwd=cwd, env=env,
-                              stdin=subprocess.DEVNULL, stdout=null, stderr=null, start_new_session=True)
-        if done.returncode != 0:
-            return None
-        for line in counts.read().splitlines():
-            fields = line.split()
-            if fields and fields[-1] == "total":
-                return int(fields[3])
-    return None
 
 
 def measure(measure_runs, layout, chosen, rounds, size, count_calls):

@@ -72,17 +72,17 @@ missed=0
 
 echo
 echo "== Report run against the static floor =="
-python3 "$top/bench/whole_process.py" --trund "$build/bin/trund" --floor "$work/floor" \
+python3 -B "$top/bench/whole_process.py" --trund "$build/bin/trund" --floor "$work/floor" \
   --measure "$work/measure_runs" --runs "$runs" --work "$work" "${targets[@]}" || missed=1
 
 echo
 echo "== Archive outcome, small and growing logs =="
-python3 "$top/bench/archive_outcome.py" --build "$build" --work "$work" --measure "$work/measure_runs" \
+python3 -B "$top/bench/archive_outcome.py" --build "$build" --work "$work" --measure "$work/measure_runs" \
   --sizes-mib "$sizes" --small-rounds "$small_rounds" --rounds "$rounds" "${targets[@]}" || missed=1
 
 echo
 echo "== The archiver alone, on one processor and on all =="
-python3 "$top/bench/pkzip_vs_zip.py" --build "$build" --sizes-mib "$sizes" --processors 1,all --runs "$rounds" \
+python3 -B "$top/bench/pkzip_vs_zip.py" --build "$build" --sizes-mib "$sizes" --processors 1,all --runs "$rounds" \
   --work "$work" "${targets[@]}" || missed=1
 
 echo

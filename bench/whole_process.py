@@ -62,14 +62,15 @@ def one_output(measure_runs, program, cwd, env, output):
     return output.read_bytes()
 
 
-def system_calls(program, cwd, env):
-    """System calls of one run (strace -c -f); None when strace cannot run."""
+def system_calls(argv, cwd, env):
+    """System calls of one run of argv with its children (strace -c -f);
+    None when strace cannot run here."""
     if shutil.which("strace") is None:
         return None
     with tempfile.NamedTemporaryFile("r") as counts:
-        done = subprocess.run(["strace", "-f", "-c", "-o", counts.name, str(program)], cwd=cwd, env=env,
-                              stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                              start_new_session=True)
+        done = subprocess.run(["strace", "-f", "-c", "-o", counts.name] + [str(word) for word in argv],
+                              cwd=cwd, env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                              stderr=subprocess.DEVNULL, start_new_session=True)
         if done.returncode != 0:
             return None
         for line in counts.read().splitlines():
@@ -107,7 +108,7 @@ def main():
         programs = [trund, floor, Path("/bin/true")]
         measure(measure_runs, args.warm_up, programs, cwd, env, output)
         results = measure(measure_runs, args.runs, programs, cwd, env, output)
-        calls = [system_calls(program, cwd, env) for program in (trund, floor)]
+        calls = [system_calls([program], cwd, env) for program in (trund, floor)]
 
     medians = [tuple(statistics.median(run[i] for run in runs) for i in range(3)) for runs in results]
     print("%d interleaved runs each, medians:" % args.runs)
