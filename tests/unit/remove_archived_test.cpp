@@ -282,6 +282,12 @@ std::vector<Case> cases() {
   }
   {
     Situation s = with(archived_head, LeaseAnswer::writers_have_it);
+    s.holders = {false, {appender, overwriter}};
+    add("a writer that does not append, seen among holders not all looked into", s, Kind::kept,
+        then(lease_tries(), {"holders"}), "without appending (logger, process 43)");
+  }
+  {
+    Situation s = with(archived_head, LeaseAnswer::writers_have_it);
     s.holders.found = {appender};
     s.can_collapse = false;
     add("a file system that cannot remove a head", s, Kind::kept, then(lease_tries(), {"holders", "collapse 4096"}),

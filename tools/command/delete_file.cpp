@@ -24,9 +24,9 @@ bool equal_ignoring_case(std::string_view a, std::string_view lower) {
   return true;
 }
 
-DeleteOutcome refused(std::string message) { return {1, std::move(message)}; }
+BuiltinOutcome refused(std::string message) { return {1, std::move(message)}; }
 
-DeleteOutcome unlink_refused() {
+BuiltinOutcome unlink_refused() {
   if (errno == ENOENT) return refused("File not found");
   if (errno == EACCES || errno == EPERM || errno == EROFS || errno == EISDIR) return refused("Access denied");
   return refused(std::strerror(errno));
@@ -51,7 +51,7 @@ class OpenFile {
   int descriptor_;
 };
 
-DeleteOutcome remove_regular_file(const std::string& path) {
+BuiltinOutcome remove_regular_file(const std::string& path) {
   const OpenFile file(path);
   if (file.descriptor() < 0) return unlink_refused();
   struct stat opened {};
@@ -68,7 +68,7 @@ bool is_delete_command(std::string_view name) {
   return equal_ignoring_case(name, "del") || equal_ignoring_case(name, "erase");
 }
 
-DeleteOutcome delete_file(const std::vector<std::string>& arguments) {
+BuiltinOutcome delete_file(const std::vector<std::string>& arguments) {
   if (arguments.empty()) return refused("Required parameter missing");
   if (arguments.size() > 1) return refused("Too many parameters");
   const std::string& name = arguments.front();
@@ -91,7 +91,7 @@ DeleteOutcome delete_file(const std::vector<std::string>& arguments) {
   // A link is removed itself; what it leads to stays, whatever it holds.
   if (S_ISLNK(info.st_mode)) {
     stand_in::drop_record(location.path);
-    return ::unlink(location.path.c_str()) == 0 ? DeleteOutcome{0, ""} : unlink_refused();
+    return ::unlink(location.path.c_str()) == 0 ? BuiltinOutcome{0, ""} : unlink_refused();
   }
   if (!S_ISREG(info.st_mode)) return refused("Access denied");
   return remove_regular_file(location.path);

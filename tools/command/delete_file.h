@@ -6,17 +6,14 @@
 #include <string_view>
 #include <vector>
 
+#include "command/builtin_outcome.h"
+
 namespace trund::interpreter {
 
 // "del" or "erase" in any case.
 bool is_delete_command(std::string_view name);
 
-struct DeleteOutcome {
-  int status;           // 0 when the file was removed
-  std::string message;  // what to tell the user when it was not
-};
-
 // arguments: the words after the command name; exactly one is expected.
-DeleteOutcome delete_file(const std::vector<std::string>& arguments);
+BuiltinOutcome delete_file(const std::vector<std::string>& arguments);
 
 }  // namespace trund::interpreter

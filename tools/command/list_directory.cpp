@@ -41,7 +41,7 @@ std::string directory_title(std::string full_name) {
 
 bool is_dir_command(std::string_view name) { return equal_ignoring_case(name, "dir"); }
 
-ListingOutcome list_directory(const std::vector<std::string>& arguments, std::FILE* out) {
+BuiltinOutcome list_directory(const std::vector<std::string>& arguments, std::FILE* out) {
   if (arguments.size() > 1) return {1, "Too many parameters"};
   const std::string name = arguments.empty() ? "." : arguments.front();
   const auto resolved = stand_in::resolve_dos_name(name);

@@ -8,18 +8,15 @@
 #include <string_view>
 #include <vector>
 
+#include "command/builtin_outcome.h"
+
 namespace trund::interpreter {
 
 // "dir" in any case.
 bool is_dir_command(std::string_view name);
 
-struct ListingOutcome {
-  int status;           // 0 when the listing was written
-  std::string message;  // what to tell the user when it was not
-};
-
 // arguments: the words after the command name: none (the current
 // directory) or one DOS directory name. The listing goes to out.
-ListingOutcome list_directory(const std::vector<std::string>& arguments, std::FILE* out);
+BuiltinOutcome list_directory(const std::vector<std::string>& arguments, std::FILE* out);
 
 }  // namespace trund::interpreter

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "command/command_tail.h"
 #include "command/delete_file.h"
@@ -24,6 +25,12 @@ using namespace trund::interpreter;
 constexpr int failed = 1;
 
 void tell(const std::string& message) { std::fprintf(stderr, "%s\n", message.c_str()); }
+
+// The interpreter's status after a built-in command, its message told.
+int ended(const BuiltinOutcome& outcome) {
+  if (outcome.status != 0) tell(outcome.message);
+  return outcome.status;
+}
 
 std::string working_directory() {
   char buffer[PATH_MAX];
@@ -66,16 +73,9 @@ int main(int argc, char** argv) {
   }
   if (words->empty()) return 0;
   const std::string& name = words->front();
-  if (is_delete_command(name)) {
-    const DeleteOutcome outcome = delete_file({words->begin() + 1, words->end()});
-    if (outcome.status != 0) tell(outcome.message);
-    return outcome.status;
-  }
-  if (is_dir_command(name)) {
-    const ListingOutcome outcome = list_directory({words->begin() + 1, words->end()}, stdout);
-    if (outcome.status != 0) tell(outcome.message);
-    return outcome.status;
-  }
+  const std::vector<std::string> arguments(words->begin() + 1, words->end());
+  if (is_delete_command(name)) return ended(delete_file(arguments));
+  if (is_dir_command(name)) return ended(list_directory(arguments, stdout));
   const auto path = program_path(name);
   if (!path) {
     tell("Bad command or file name");

@@ -157,7 +157,7 @@ Holders HostRotation::holders() {
     DIR* descriptors = ::opendir((process + "/fd").c_str());
     if (descriptors == nullptr) {
       // A process that ended meanwhile holds nothing.
-      if (errno != ENOENT) result.complete = false;
+      if (errno != ENOENT && errno != ESRCH) result.complete = false;
       continue;
     }
     Holder holder{std::atol(process_entry->d_name), "", false, true};

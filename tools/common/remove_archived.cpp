@@ -89,17 +89,19 @@ std::string cannot_hold_still(LeaseAnswer lease) {
 Removal remove_head_in_place(RotationHost& host, const ArchivedHead& head, const FileFacts& file,
                              LeaseAnswer lease) {
   const Holders holders = host.holders();
-  if (!holders.complete) {
-    if (lease != LeaseAnswer::writers_have_it) return kept(cannot_hold_still(lease));
-    return kept("File is in use, and not every program that may have it open can be looked into (programs of "
-                "other users); kept: run trund as root, or have the writer reopen the file");
-  }
+  // A writer that was seen not to append is the cause to name, also when
+  // some other program could not be looked into.
   const auto other_writer = std::find_if(holders.found.begin(), holders.found.end(),
                                          [](const Holder& holder) { return holder.writes && !holder.appends; });
   if (other_writer != holders.found.end()) {
     return kept("File is in use by a program that writes without appending (" + other_writer->program +
                 ", process " + std::to_string(other_writer->pid) +
                 "); kept: have it open the file with O_APPEND, or reopen it after each rotation");
+  }
+  if (!holders.complete) {
+    if (lease != LeaseAnswer::writers_have_it) return kept(cannot_hold_still(lease));
+    return kept("File is in use, and not every program that may have it open can be looked into (programs of "
+                "other users); kept: run trund as root, or have the writer reopen the file");
   }
   // The kernel removes a head only short of the end and in whole blocks;
   // the part of the last block stays and is archived again next time.

@@ -16,10 +16,12 @@ void Progress::advance(std::uint64_t done, std::uint64_t total) {
   const int percent = total == 0 ? 0 : static_cast<int>(done * 100 / total);
   if (percent == shown_percent_) return;
   shown_percent_ = percent;
-  std::fprintf(out_, "\rAdding: %s ... %d%%", label_.c_str(), percent);
-  std::fflush(out_);
+  // Marked open before it is shown: a signal that comes once the text is
+  // out must find the mark, or it would leave the line unended.
   line_open_ = true;
   progress_line_open(true);
+  std::fprintf(out_, "\rAdding: %s ... %d%%", label_.c_str(), percent);
+  std::fflush(out_);
 }
 
 void Progress::end(std::string_view outcome) {
