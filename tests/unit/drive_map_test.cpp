@@ -83,5 +83,23 @@ TEST(DriveMap, MappedDirectoriesCompareWithSymbolicLinksResolved) {
   EXPECT_EQ(drives.current_directory('D'), "SUB");
 }
 
+TEST(DriveMap, OnlyDirectoriesBesideTheWorkingDirectoryAreAskedForLinks) {
+  const testing::HostTree tree;
+  tree.directory("real/sub");
+  tree.directory("other");
+  std::filesystem::create_directory_symlink(tree.path("real"), tree.path("link"));
+  struct Case {
+    std::string mapped;
+    std::string directory;
+  };
+  for (const Case& c : {Case{tree.path("real/sub"), tree.path("real/sub")}, Case{tree.path("other"), tree.path("other")},
+                        Case{tree.path("link/sub"), tree.path("real/sub")},  // a link on the way
+                        Case{tree.path("absent/x"), tree.path("absent/x")}}) {
+    const DriveMap drives("C=" + tree.path("real") + ";D=" + c.mapped, tree.path("real/sub"));
+    EXPECT_EQ(drives.directory('D'), c.directory) << c.mapped;
+    EXPECT_EQ(drives.current_drive(), c.directory == tree.path("real/sub") ? 'D' : 'C') << c.mapped;
+  }
+}
+
 }  // namespace
 }  // namespace trund::host

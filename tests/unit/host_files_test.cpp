@@ -75,6 +75,34 @@ TEST_F(HostFilesTest, RefusedOpensGiveTheirDosErrorAndTheExtendedError) {
   }
 }
 
+TEST_F(HostFilesTest, NamesSpelledAsOnTheHostOpenAsLookedUpOnes) {
+  tree.file("Logs/twin", "small");
+  tree.file("Logs/TWIN", "CAPITAL");
+  tree.directory("Logs/Arc");
+  ASSERT_EQ(mkfifo(tree.path("Logs/pipe").c_str(), 0600), 0);
+  struct Case {
+    std::string_view name;
+    std::uint16_t code;         // 0: opens
+    std::string_view first_byte;  // of a file that opens, "" for a device
+  };
+  for (const Case& c : {Case{"D:\\Logs\\Calls.log", 0, "l"}, Case{"D:\\Logs\\twin", 0, "s"},
+                        Case{"D:\\Logs\\TWIN", 0, "C"}, Case{"D:\\Logs\\pipe", 0, ""},
+                        Case{"D:\\Logs\\Arc", 5, ""}, Case{"D:\\Logs\\New.log", 2, ""},
+                        Case{"D:\\Logs\\Calls.log\\X", 3, ""}}) {
+    const auto answer = files.open(std::string(c.name), read_only);
+    EXPECT_EQ(dos_error_of(answer), c.code) << c.name;
+    if (!succeeded(answer)) continue;
+    const Handle handle = std::get<Handle>(answer);
+    EXPECT_EQ(std::get<std::uint16_t>(files.device_information(handle)), c.first_byte.empty() ? 0x80 : 0) << c.name;
+    if (!c.first_byte.empty()) {
+      std::uint8_t byte[1];
+      EXPECT_EQ(std::get<std::size_t>(files.read(handle, byte)), 1u) << c.name;
+      EXPECT_EQ(static_cast<char>(byte[0]), c.first_byte[0]) << c.name;
+    }
+    files.close(handle);
+  }
+}
+
 TEST_F(HostFilesTest, AFileThatMayNotBeReadIsAccessDenied) {
   tree.file("secret.txt", "x");
   std::filesystem::permissions(tree.root(), std::filesystem::perms::owner_all | std::filesystem::perms::others_exec);

@@ -61,6 +61,57 @@ TEST_F(HostPaths, NamesFindTheirHostEntries) {
   });
 }
 
+TEST_F(HostPaths, ANameIsWorthOpeningAsWrittenOnlyWhenThatIsWhereTheLookupCouldLead) {
+  struct Case {
+    std::string_view full_name;
+    std::optional<std::string_view> relative;
+  };
+  for (const Case& c : {Case{"D:\\LOGS\\CALLS.LOG", "LOGS/CALLS.LOG"}, Case{"D:\\Logs\\sub dir\\a.txt", "Logs/sub dir/a.txt"},
+                        Case{"d:/LOGS//X", "LOGS/X"}, Case{"D:\\CALLS.LOG", std::nullopt},  // one lookup asks as much
+                        Case{"D:\\", std::nullopt}, Case{"D:\\LOGS\\NUL.TXT", std::nullopt},
+                        Case{"D:\\LOGS\\..\\X", std::nullopt}, Case{"D:\\.\\LOGS\\X", std::nullopt},
+                        Case{"Z:\\LOGS\\X", std::nullopt}, Case{"D", std::nullopt}}) {
+    const std::optional<std::string> path = path_as_written(drives, c.full_name);
+    EXPECT_EQ(path, c.relative ? std::optional(tree.path(*c.relative)) : std::nullopt) << c.full_name;
+  }
+}
+
+TEST(HostPathsFromTheWorkingDirectory, TheCurrentDirectoryIsTheWorkingDirectoryWhateverItsTwins) {
+  const testing::HostTree tree;
+  tree.file("work/trund.cfg", "in the working directory");
+  tree.file("work/sub/a.txt", "a");
+  tree.file("WORK/trund.cfg", "a twin that only differs in case");
+  tree.file("WORK/sub/a.txt", "a");
+  tree.file("Logs/calls.log", "x");
+  const DriveMap drives("C=" + tree.root(), tree.path("work"));
+  ASSERT_EQ(drives.current_directory('C'), "WORK");
+  struct Case {
+    std::string_view full_name;
+    Kind kind;
+    std::string_view relative;
+  };
+  for (const Case& c : {Case{"C:\\WORK\\TRUND.CFG", Kind::entry, "work/trund.cfg"},
+                        Case{"C:\\WORK\\SUB\\A.TXT", Kind::entry, "work/sub/a.txt"},
+                        Case{"C:\\WORK\\NEW.LOG", Kind::missing, "work/NEW.LOG"},
+                        Case{"C:\\WORK", Kind::entry, "work"},
+                        Case{"C:\\WORK\\", Kind::entry, "work"},
+                        // the lookup rule as ever elsewhere: the exact twin first
+                        Case{"C:\\WORKS", Kind::missing, "WORKS"},
+                        Case{"C:\\LOGS\\CALLS.LOG", Kind::entry, "Logs/calls.log"},
+                        Case{"C:\\work\\trund.cfg", Kind::entry, "work/trund.cfg"},
+                        Case{"C:\\Work\\trund.cfg", Kind::entry, "WORK/trund.cfg"}}) {
+    const auto answer = locate(drives, c.full_name);
+    ASSERT_TRUE(succeeded(answer)) << c.full_name;
+    EXPECT_EQ(std::get<HostLocation>(answer).kind, c.kind) << c.full_name;
+    EXPECT_EQ(std::get<HostLocation>(answer).path, tree.path(c.relative)) << c.full_name;
+  }
+  EXPECT_EQ(path_as_written(drives, "C:\\WORK\\SUB\\A.TXT"), tree.path("work/SUB/A.TXT"));
+  EXPECT_EQ(path_as_written(drives, "C:\\WORK\\TRUND.CFG"), std::nullopt);
+  const auto above = locate(drives, "C:\\WORK\\..\\X");
+  ASSERT_TRUE(std::holds_alternative<platform::DosError>(above));
+  EXPECT_EQ(std::get<platform::DosError>(above).code, 3);
+}
+
 TEST_F(HostPaths, LongHostNamesAreReachedByTheirAliasesLast) {
   tree.file("long/application.log", "1");
   tree.file("long/Application.log", "2");

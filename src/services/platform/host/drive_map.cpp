@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <vector>
@@ -33,11 +34,23 @@ bool has_dot_component(std::string_view path) {
          path.find("/../") != std::string_view::npos;
 }
 
+// Whether no component of path is a symbolic link, asking the host only
+// about the leading directories that the working directory does not share
+// with it: the kernel's working directory has no link in it.
+bool free_of_links(const std::string& path, std::string_view working_directory) {
+  for (std::size_t end = path.find('/', 1);; end = path.find('/', end + 1)) {
+    const std::string leading = path.substr(0, end);
+    if (!below(leading, working_directory)) {
+      char first_byte = 0;
+      if (readlink(leading.c_str(), &first_byte, 1) >= 0 || errno != EINVAL) return false;
+    }
+    if (end == std::string::npos) return true;
+  }
+}
+
 // The directory with symbolic links and "." and ".." resolved when it
 // exists, so that it compares with the working directory the kernel
-// gives; else with repeated and trailing "/" removed. A directory that
-// holds the working directory by its very name is resolved already (the
-// kernel's working directory has no link in it), and is not asked about.
+// gives; else with repeated and trailing "/" removed.
 std::string canonical_directory(std::string_view dir, std::string_view working_directory) {
   std::string tidy;
   for (const char byte : dir) {
@@ -45,7 +58,7 @@ std::string canonical_directory(std::string_view dir, std::string_view working_d
     tidy.push_back(byte);
   }
   if (tidy.size() > 1 && tidy.back() == '/') tidy.pop_back();
-  if (!has_dot_component(tidy) && below(tidy, working_directory)) return tidy;
+  if (!has_dot_component(tidy) && free_of_links(tidy, working_directory)) return tidy;
   char resolved[PATH_MAX];
   if (realpath(tidy.c_str(), resolved) != nullptr) return resolved;
   return tidy;
@@ -86,6 +99,7 @@ DriveMap::DriveMap(std::optional<std::string_view> drives_variable, std::string_
       deepest = dir.size();
       current_drive_ = letter;
       current_directory_ = dos_directory(*rest);
+      working_directory_ = std::string(working_directory);
     }
   }
   if (!found) current_drive_ = directories_.begin()->first;

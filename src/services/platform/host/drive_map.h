@@ -40,10 +40,15 @@ class DriveMap {
   // directory holds the working directory.
   std::optional<std::string> current_directory(std::uint8_t letter) const;
 
+  // The host directory that the current drive's current directory is:
+  // the working directory itself. None when no mapped directory holds it.
+  const std::optional<std::string>& working_directory() const { return working_directory_; }
+
  private:
   std::map<std::uint8_t, std::string> directories_;  // by upper-case letter
   std::uint8_t current_drive_ = 'C';
   std::optional<std::string> current_directory_;  // of current_drive_
+  std::optional<std::string> working_directory_;  // when current_directory_ is known
 };
 
 }  // namespace trund::host

@@ -118,6 +118,15 @@ platform::Answer<platform::Handle> HostFiles::open(const std::string& full_name,
   if ((request & access_code_mask) != 0) {
     return refuse<platform::Handle>(platform::DosError{platform::dos_error::invalid_access_code});
   }
+  // Not blocking while opening, so that a FIFO without a writer cannot
+  // hold the open; reads wait as usual afterwards.
+  constexpr int flags = O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
+  // Opened as written, the name needs no lookup; when that fails for any
+  // reason the lookup tells what the name is.
+  if (const std::optional<std::string> written = path_as_written(drives_, full_name)) {
+    const int fd = ::open(written->c_str(), flags);
+    if (fd >= 0) return adopt(fd);
+  }
   const platform::Answer<HostLocation> located = locate(drives_, full_name);
   if (!succeeded(located)) {
     if (const auto* error = std::get_if<platform::DosError>(&located)) return refuse<platform::Handle>(*error);
@@ -134,14 +143,15 @@ platform::Answer<platform::Handle> HostFiles::open(const std::string& full_name,
     }
     path = std::string(*location.device->host_path);
   }
-
-  // Not blocking while opening, so that a FIFO without a writer cannot
-  // hold the open; reads wait as usual afterwards.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  const int fd = ::open(path.c_str(), flags);
   if (fd < 0) {
     const int host_error = errno;
     return refuse<platform::Handle>(refusal_for(host_error, is_character_device(path)));
   }
+  return adopt(fd);
+}
+
+platform::Answer<platform::Handle> HostFiles::adopt(int fd) {
   struct stat info {};
   const bool directory = fstat(fd, &info) == 0 && S_ISDIR(info.st_mode);
   if (directory || fd > std::numeric_limits<platform::Handle>::max()) {

@@ -57,6 +57,8 @@ class HostFiles final : public platform::Files {
   std::optional<bool> character_device(platform::Handle handle, int fd) const;
   // The controlling terminal's device, looked for when first needed.
   std::optional<unsigned> controlling_terminal();
+  // A descriptor that open got, taken on as a handle or refused.
+  platform::Answer<platform::Handle> adopt(int fd);
   template <typename T>
   platform::Answer<T> refuse(const Refusal& refusal);
   template <typename T>

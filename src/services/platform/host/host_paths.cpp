@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <vector>
@@ -157,22 +158,60 @@ std::optional<DosDevice> dos_device(std::string_view last_component) {
   return std::nullopt;
 }
 
-platform::Answer<HostLocation> locate(const DriveMap& drives, std::string_view full_name) {
-  if (full_name.size() < 2 || full_name[1] != ':') return path_not_found();
-  const std::optional<std::string> drive_directory = drives.directory(static_cast<std::uint8_t>(full_name[0]));
-  if (!drive_directory) return path_not_found();
+namespace {
 
-  const std::vector<std::string_view> components = components_of(full_name.substr(2));
+bool plain_component(std::string_view component) {
+  return component != "." && component != ".." && component.find('\0') == std::string_view::npos;
+}
+
+// A full name taken apart for its lookup: the drive's directory, the
+// components, and where the lookup begins.
+struct Lookup {
+  std::string drive_directory;
+  std::vector<std::string_view> components;
+  std::string start;         // the host directory the first looked-up component is in
+  std::size_t first_looked_up = 0;
+};
+
+// The current directory, and a name below it, are looked up from the
+// working directory, which that directory is, rather than from the drive's
+// directory again: the way down may be spelled in another case on the host,
+// or have twins that differ only in case, and still it leads to where the
+// program runs. Any other name is looked up from the drive's directory.
+std::optional<Lookup> lookup_of(const DriveMap& drives, std::string_view full_name) {
+  if (full_name.size() < 2 || full_name[1] != ':') return std::nullopt;
+  const auto letter = static_cast<std::uint8_t>(full_name[0]);
+  std::optional<std::string> drive_directory = drives.directory(letter);
+  if (!drive_directory) return std::nullopt;
+  Lookup lookup{std::move(*drive_directory), components_of(full_name.substr(2)), "", 0};
+  lookup.start = lookup.drive_directory;
+
+  const std::optional<std::string> current = drives.current_directory(letter);
+  if (!current || !drives.working_directory()) return lookup;
+  const std::vector<std::string_view> current_components = components_of(*current);
+  if (current_components.empty() || lookup.components.size() < current_components.size() ||
+      !std::equal(current_components.begin(), current_components.end(), lookup.components.begin())) {
+    return lookup;
+  }
+  lookup.start = *drives.working_directory();
+  lookup.first_looked_up = current_components.size();
+  return lookup;
+}
+
+}  // namespace
+
+platform::Answer<HostLocation> locate(const DriveMap& drives, std::string_view full_name) {
+  const std::optional<Lookup> lookup = lookup_of(drives, full_name);
+  if (!lookup) return path_not_found();
+  const std::vector<std::string_view>& components = lookup->components;
   // Below the drive's directory a lookup finds out whether it is there;
   // the drive itself, and a device name right in it, need asking.
   const bool looked_up_below = components.size() > 1 || (components.size() == 1 && !dos_device(components[0]));
-  if (!looked_up_below && !is_directory(*drive_directory)) return path_not_found();
-  std::string path = *drive_directory;
-  for (std::size_t i = 0; i < components.size(); ++i) {
+  if (!looked_up_below && !is_directory(lookup->drive_directory)) return path_not_found();
+  std::string path = lookup->start;
+  for (std::size_t i = lookup->first_looked_up; i < components.size(); ++i) {
     const std::string_view component = components[i];
-    if (component == "." || component == ".." || component.find('\0') != std::string_view::npos) {
-      return path_not_found();
-    }
+    if (!plain_component(component)) return path_not_found();
     const bool last = i + 1 == components.size();
     if (last) {
       if (const auto device = dos_device(component)) return HostLocation{HostLocation::Kind::device, "", device};
@@ -187,6 +226,18 @@ platform::Answer<HostLocation> locate(const DriveMap& drives, std::string_view f
     path = *match.path;
   }
   return HostLocation{HostLocation::Kind::entry, path, std::nullopt};
+}
+
+std::optional<std::string> path_as_written(const DriveMap& drives, std::string_view full_name) {
+  const std::optional<Lookup> lookup = lookup_of(drives, full_name);
+  if (!lookup || lookup->components.size() < lookup->first_looked_up + 2) return std::nullopt;
+  std::string path = lookup->start;
+  for (std::size_t i = lookup->first_looked_up; i < lookup->components.size(); ++i) {
+    if (!plain_component(lookup->components[i])) return std::nullopt;
+    path = joined(path, lookup->components[i]);
+  }
+  if (dos_device(lookup->components.back())) return std::nullopt;
+  return path;
 }
 
 std::optional<std::vector<std::string>> entry_names(const std::string& dir) {

@@ -1,7 +1,9 @@
 // Finding the host file that a full DOS name ("C:\LOGS\CALLS.LOG") names.
 //
 // The name is looked up component by component below its drive's
-// directory; "\" and "/" both separate, empty components are passed over.
+// directory; the current directory and the names below it from the
+// working directory, which that directory is; "\" and "/" both separate,
+// empty components are passed over.
 // Each component matches the directory entry of exactly that name, else
 // the entries that equal it when ASCII case is ignored (of several, the
 // first in byte order), else, last resort, the entry whose alias it is
@@ -52,6 +54,14 @@ struct HostLocation {
 // directory on the way may not be searched or read, 4 when no descriptor
 // is left, the critical error "not ready" when the medium is missing).
 platform::Answer<HostLocation> locate(const DriveMap& drives, std::string_view full_name);
+
+// The host path full_name leads to when each component it looks up is
+// there exactly as written, the first match the lookup takes: so opening
+// it is worth trying before locate. None when the answer could not be
+// that path (an unmapped drive, a "." or ".." component or one holding a
+// NUL byte, a device name last) or when trying it would ask the host no
+// less than locate does (fewer than two components to look up).
+std::optional<std::string> path_as_written(const DriveMap& drives, std::string_view full_name);
 
 // The host path of the entry of directory dir that the one component name
 // matches by the same rule (exact, else ignoring ASCII case, the first in
