@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <vector>
 
 namespace trund::host {
 
@@ -107,8 +106,8 @@ DriveMap::DriveMap(std::optional<std::string_view> drives_variable, std::string_
 
 DriveMap DriveMap::from_environment() {
   const char* variable = std::getenv("TRUND_DRIVES");
-  std::vector<char> cwd(PATH_MAX);
-  const char* working = getcwd(cwd.data(), cwd.size());
+  char cwd[PATH_MAX];
+  const char* working = getcwd(cwd, sizeof cwd);
   // Without a working directory no mapped directory holds it.
   return DriveMap(variable ? std::optional<std::string_view>(variable) : std::nullopt,
                   working ? std::string_view(working) : std::string_view());
