@@ -116,10 +116,13 @@ void HostDisplay::scroll_up(std::uint8_t lines, platform::CellRect area, std::ui
   if (top > bottom || left > right) return;
   const int height = bottom - top + 1;
   const int moved = lines == 0 || lines >= height ? 0 : height - lines;
+  const auto width = static_cast<std::size_t>(right - left + 1);
   for (int row = top; row <= bottom; ++row) {
-    for (int column = left; column <= right; ++column) {
-      Cell& cell = cells_[cell_index(row, column)];
-      cell = row - top < moved ? cells_[cell_index(row + lines, column)] : Cell{0x20, attribute};
+    const auto target = cells_.begin() + static_cast<std::ptrdiff_t>(cell_index(row, left));
+    if (row - top < moved) {
+      std::copy_n(cells_.begin() + static_cast<std::ptrdiff_t>(cell_index(row + lines, left)), width, target);
+    } else {
+      std::fill_n(target, width, Cell{0x20, attribute});
     }
   }
   const ScreenSize visible = visible_part();
