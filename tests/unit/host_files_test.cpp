@@ -78,8 +78,10 @@ TEST_F(HostFilesTest, RefusedOpensGiveTheirDosErrorAndTheExtendedError) {
 TEST_F(HostFilesTest, NamesSpelledAsOnTheHostOpenAsLookedUpOnes) {
   tree.file("Logs/twin", "small");
   tree.file("Logs/TWIN", "CAPITAL");
+  tree.file("top.TXT", "Top");
   tree.directory("Logs/Arc");
   ASSERT_EQ(mkfifo(tree.path("Logs/pipe").c_str(), 0600), 0);
+  std::filesystem::create_symlink(tree.path("Logs/gone"), tree.path("Logs/dangling"));
   struct Case {
     std::string_view name;
     std::uint16_t code;         // 0: opens
@@ -88,7 +90,8 @@ TEST_F(HostFilesTest, NamesSpelledAsOnTheHostOpenAsLookedUpOnes) {
   for (const Case& c : {Case{"D:\\Logs\\Calls.log", 0, "l"}, Case{"D:\\Logs\\twin", 0, "s"},
                         Case{"D:\\Logs\\TWIN", 0, "C"}, Case{"D:\\Logs\\pipe", 0, ""},
                         Case{"D:\\Logs\\Arc", 5, ""}, Case{"D:\\Logs\\New.log", 2, ""},
-                        Case{"D:\\Logs\\Calls.log\\X", 3, ""}}) {
+                        Case{"D:\\Logs\\Calls.log\\X", 3, ""}, Case{"D:\\Logs\\dangling", 2, ""},
+                        Case{"D:\\top.TXT", 0, "T"}, Case{"D:\\TOP.TXT", 0, "T"}, Case{"D:\\TOP.txt\\X", 3, ""}}) {
     const auto answer = files.open(std::string(c.name), read_only);
     EXPECT_EQ(dos_error_of(answer), c.code) << c.name;
     if (!succeeded(answer)) continue;

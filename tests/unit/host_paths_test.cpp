@@ -67,7 +67,7 @@ TEST_F(HostPaths, ANameIsWorthOpeningAsWrittenOnlyWhenThatIsWhereTheLookupCouldL
     std::optional<std::string_view> relative;
   };
   for (const Case& c : {Case{"D:\\LOGS\\CALLS.LOG", "LOGS/CALLS.LOG"}, Case{"D:\\Logs\\sub dir\\a.txt", "Logs/sub dir/a.txt"},
-                        Case{"d:/LOGS//X", "LOGS/X"}, Case{"D:\\CALLS.LOG", std::nullopt},  // one lookup asks as much
+                        Case{"d:/LOGS//X", "LOGS/X"}, Case{"D:\\CALLS.LOG", "CALLS.LOG"},
                         Case{"D:\\", std::nullopt}, Case{"D:\\LOGS\\NUL.TXT", std::nullopt},
                         Case{"D:\\LOGS\\..\\X", std::nullopt}, Case{"D:\\.\\LOGS\\X", std::nullopt},
                         Case{"Z:\\LOGS\\X", std::nullopt}, Case{"D", std::nullopt}}) {
@@ -106,10 +106,27 @@ TEST(HostPathsFromTheWorkingDirectory, TheCurrentDirectoryIsTheWorkingDirectoryW
     EXPECT_EQ(std::get<HostLocation>(answer).path, tree.path(c.relative)) << c.full_name;
   }
   EXPECT_EQ(path_as_written(drives, "C:\\WORK\\SUB\\A.TXT"), tree.path("work/SUB/A.TXT"));
-  EXPECT_EQ(path_as_written(drives, "C:\\WORK\\TRUND.CFG"), std::nullopt);
+  EXPECT_EQ(path_as_written(drives, "C:\\WORK\\TRUND.CFG"), tree.path("work/TRUND.CFG"));
+  EXPECT_EQ(path_as_written(drives, "C:\\WORK"), std::nullopt);
   const auto above = locate(drives, "C:\\WORK\\..\\X");
   ASSERT_TRUE(std::holds_alternative<platform::DosError>(above));
   EXPECT_EQ(std::get<platform::DosError>(above).code, 3);
+}
+
+TEST_F(HostPaths, APathKnownMissingIsNotAskedAgainAndTheListingStillPrefersTheExactEntry) {
+  struct Case {
+    std::string_view full_name;
+    std::string_view known_missing;
+    std::string_view relative;
+  };
+  for (const Case& c : {Case{"D:\\EXACT\\abc", "exact/abc", "exact/abc"},
+                        Case{"D:\\TWINS\\CALLS.LOG", "TWINS/CALLS.LOG", "twins/Calls.LOG"},
+                        Case{"D:\\LOGS\\CALLS.LOG", "LOGS/CALLS.LOG", "Logs/Calls.log"}}) {
+    const auto answer = locate(drives, c.full_name, tree.path(c.known_missing));
+    ASSERT_TRUE(succeeded(answer)) << c.full_name;
+    EXPECT_EQ(std::get<HostLocation>(answer).kind, Kind::entry) << c.full_name;
+    EXPECT_EQ(std::get<HostLocation>(answer).path, tree.path(c.relative)) << c.full_name;
+  }
 }
 
 TEST_F(HostPaths, LongHostNamesAreReachedByTheirAliasesLast) {

@@ -123,11 +123,13 @@ platform::Answer<platform::Handle> HostFiles::open(const std::string& full_name,
   constexpr int flags = O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
   // Opened as written, the name needs no lookup; when that fails for any
   // reason the lookup tells what the name is.
-  if (const std::optional<std::string> written = path_as_written(drives_, full_name)) {
+  std::string missing_as_written;
+  if (std::optional<std::string> written = path_as_written(drives_, full_name)) {
     const int fd = ::open(written->c_str(), flags);
     if (fd >= 0) return adopt(fd);
+    if (errno == ENOENT) missing_as_written = std::move(*written);
   }
-  const platform::Answer<HostLocation> located = locate(drives_, full_name);
+  const platform::Answer<HostLocation> located = locate(drives_, full_name, missing_as_written);
   if (!succeeded(located)) {
     if (const auto* error = std::get_if<platform::DosError>(&located)) return refuse<platform::Handle>(*error);
     return refuse<platform::Handle>(std::get<platform::CriticalError>(located));

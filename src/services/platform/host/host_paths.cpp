@@ -106,11 +106,13 @@ struct Match {
   std::optional<Refusal> refusal;
 };
 
-Match match_entry(const std::string& dir, std::string_view name) {
+Match match_entry(const std::string& dir, std::string_view name, std::string_view known_missing) {
   const std::string exact = joined(dir, name);
-  struct stat info {};
-  if (lstat(exact.c_str(), &info) == 0) return {exact, kind_of_mode(info.st_mode), std::nullopt};
-  if (errno != ENOENT) return {std::nullopt, EntryKind::not_known, lookup_refusal(errno)};
+  if (exact != known_missing) {
+    struct stat info {};
+    if (lstat(exact.c_str(), &info) == 0) return {exact, kind_of_mode(info.st_mode), std::nullopt};
+    if (errno != ENOENT) return {std::nullopt, EntryKind::not_known, lookup_refusal(errno)};
+  }
 
   // The names are kept only for the aliases; a long listing, such as a
   // directory on PATH, is otherwise only looked through.
@@ -119,7 +121,8 @@ Match match_entry(const std::string& dir, std::string_view name) {
   std::optional<std::string> first;
   EntryKind first_kind = EntryKind::not_known;
   const int error = for_each_entry(dir, [&](std::string_view candidate, unsigned char type) {
-    if (equal_ignoring_case(candidate, name) && (!first || candidate < *first)) {
+    // An exact entry listed is the exact match that was not asked about.
+    if (equal_ignoring_case(candidate, name) && (!first || candidate == name || (*first != name && candidate < *first))) {
       first = std::string(candidate);
       first_kind = kind_of_entry_type(type);
     }
@@ -200,7 +203,8 @@ std::optional<Lookup> lookup_of(const DriveMap& drives, std::string_view full_na
 
 }  // namespace
 
-platform::Answer<HostLocation> locate(const DriveMap& drives, std::string_view full_name) {
+platform::Answer<HostLocation> locate(const DriveMap& drives, std::string_view full_name,
+                                      std::string_view known_missing) {
   const std::optional<Lookup> lookup = lookup_of(drives, full_name);
   if (!lookup) return path_not_found();
   const std::vector<std::string_view>& components = lookup->components;
@@ -216,7 +220,7 @@ platform::Answer<HostLocation> locate(const DriveMap& drives, std::string_view f
     if (last) {
       if (const auto device = dos_device(component)) return HostLocation{HostLocation::Kind::device, "", device};
     }
-    const Match match = match_entry(path, component);
+    const Match match = match_entry(path, component, known_missing);
     if (match.refusal) return refused<HostLocation>(*match.refusal);
     if (!match.path) {
       if (!last) return path_not_found();
@@ -230,7 +234,7 @@ platform::Answer<HostLocation> locate(const DriveMap& drives, std::string_view f
 
 std::optional<std::string> path_as_written(const DriveMap& drives, std::string_view full_name) {
   const std::optional<Lookup> lookup = lookup_of(drives, full_name);
-  if (!lookup || lookup->components.size() < lookup->first_looked_up + 2) return std::nullopt;
+  if (!lookup || lookup->components.size() == lookup->first_looked_up) return std::nullopt;
   std::string path = lookup->start;
   for (std::size_t i = lookup->first_looked_up; i < lookup->components.size(); ++i) {
     if (!plain_component(lookup->components[i])) return std::nullopt;
@@ -249,7 +253,7 @@ std::optional<std::vector<std::string>> entry_names(const std::string& dir) {
 }
 
 std::optional<std::string> find_entry(const std::string& dir, std::string_view name) {
-  return match_entry(dir, name).path;
+  return match_entry(dir, name, {}).path;
 }
 
 }  // namespace trund::host

@@ -53,14 +53,16 @@ struct HostLocation {
 // NUL byte; otherwise with what the host answered while looking (5 when a
 // directory on the way may not be searched or read, 4 when no descriptor
 // is left, the critical error "not ready" when the medium is missing).
-platform::Answer<HostLocation> locate(const DriveMap& drives, std::string_view full_name);
+// known_missing is a host path just found not to be there (the name opened
+// as written): the lookup does not ask about it again.
+platform::Answer<HostLocation> locate(const DriveMap& drives, std::string_view full_name,
+                                      std::string_view known_missing = {});
 
 // The host path full_name leads to when each component it looks up is
 // there exactly as written, the first match the lookup takes: so opening
 // it is worth trying before locate. None when the answer could not be
 // that path (an unmapped drive, a "." or ".." component or one holding a
-// NUL byte, a device name last) or when trying it would ask the host no
-// less than locate does (fewer than two components to look up).
+// NUL byte, a device name last, nothing to look up).
 std::optional<std::string> path_as_written(const DriveMap& drives, std::string_view full_name);
 
 // The host path of the entry of directory dir that the one component name
