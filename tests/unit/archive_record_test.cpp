@@ -4,12 +4,15 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <zlib.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 #include "host_tree.h"
 
@@ -61,6 +64,67 @@ TEST_F(ArchiveRecordTest, ARuntimeDirectoryOthersCanReadIsNotUsed) {
   ASSERT_EQ(keep_record("/logs/calls.log", {1, 2, 3, 4}), 0);
   EXPECT_FALSE(std::filesystem::exists(runtime_ + "/trund"));
   EXPECT_TRUE(take_record("/logs/calls.log"));
+}
+
+// A process group whose leader has ended while one member lives on (the
+// member waits for its standard input to close); the test process takes
+// the member over as its parent, so that it is reaped when it ends.
+class LeaderlessGroup {
+ public:
+  LeaderlessGroup() {
+    ::prctl(PR_SET_CHILD_SUBREAPER, 1);
+    int member_input[2];
+    if (::pipe(member_input) != 0) return;
+    const pid_t leader = ::fork();
+    if (leader == 0) {
+      ::setpgid(0, 0);
+      if (::fork() == 0) {
+        ::close(member_input[1]);
+        char byte;
+        while (::read(member_input[0], &byte, 1) > 0) {
+        }
+        ::_exit(0);
+      }
+      ::_exit(0);
+    }
+    ::close(member_input[0]);
+    member_input_ = member_input[1];
+    ::waitpid(leader, nullptr, 0);
+    group_ = leader;
+  }
+  ~LeaderlessGroup() { end(); }
+  LeaderlessGroup(const LeaderlessGroup&) = delete;
+  LeaderlessGroup& operator=(const LeaderlessGroup&) = delete;
+
+  pid_t group() const { return group_; }
+  void end() {
+    if (member_input_ < 0) return;
+    ::close(member_input_);
+    member_input_ = -1;
+    while (::waitpid(-group_, nullptr, 0) > 0) {
+    }
+    ::prctl(PR_SET_CHILD_SUBREAPER, 0);
+  }
+
+ private:
+  pid_t group_ = 0;
+  int member_input_ = -1;
+};
+
+TEST_F(ArchiveRecordTest, RecordsOfRunsWhoseGroupHasEndedAreRemovedByTheNextArchiver) {
+  ASSERT_EQ(keep_record("/logs/calls.log", {1, 2, 3, 4}), 0);
+  LeaderlessGroup group;
+  ASSERT_GT(group.group(), 0);
+  const std::string leaderless = runtime_ + "/trund/" + std::to_string(group.group()) + "-0-00000000000000aa";
+  std::ofstream(leaderless) << "/logs/gone.log\n1 2 3 4\n";
+
+  ASSERT_EQ(keep_record("/logs/other.log", {1, 2, 3, 4}), 0);
+  EXPECT_TRUE(std::filesystem::exists(leaderless)) << "a member of the run still lives";
+
+  group.end();
+  ASSERT_EQ(keep_record("/logs/other.log", {1, 2, 3, 4}), 0);
+  EXPECT_FALSE(std::filesystem::exists(leaderless));
+  EXPECT_TRUE(take_record("/logs/calls.log")) << "the live run's own record stays";
 }
 
 TEST(HeadCrc, OfTheFirstBytesOnly) {

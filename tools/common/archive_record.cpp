@@ -1,6 +1,7 @@
 #include "common/archive_record.h"
 
 #include <dirent.h>
+#include <signal.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -78,7 +79,11 @@ void drop_records_of_ended_runs(const std::string& directory) {
     const auto first = name.find('-');
     const auto second = first == std::string::npos ? first : name.find('-', first + 1);
     if (second == std::string::npos) continue;
-    if (run_key(static_cast<pid_t>(std::atol(name.c_str()))) != name.substr(0, second)) {
+    const auto group = static_cast<pid_t>(std::atol(name.c_str()));
+    // A group with no process left has ended, also when its leader ended
+    // first (its key then holds no start time, and would match forever).
+    const bool group_ended = ::kill(-group, 0) != 0 && errno == ESRCH;
+    if (group_ended || run_key(group) != name.substr(0, second)) {
       ::unlinkat(::dirfd(records), entry->d_name, 0);
     }
   }
