@@ -214,6 +214,30 @@ class KeyWait(TerminalRun):
         self.assertEqual(self.finish(), 128 + signal.SIGTERM)
 
 
+class EndedWhileTheArchiverRuns(TerminalRun):
+    def test_sigterm_waits_for_the_archiver_then_gives_the_terminal_back(self):
+        data = os.urandom(1 << 20) * 96
+        log = self.ws.write("c/LOGS/CALLS.LOG", data)
+        arc = self.ws.dir("d/ARC")
+        self.config(b"100", b"C:\\LOGS\\CALLS.LOG")
+        self.start()
+        trund = self.tmux.program_pid()
+        self.tmux.wait_for("Adding: CALLS.LOG")
+        children = Path("/proc/%d/task/%d/children" % (trund, trund)).read_text().split()
+        self.assertEqual(len(children), 1, "the interpreter runs")
+        os.kill(trund, signal.SIGTERM)
+        self.assertEqual(self.finish(), 128 + signal.SIGTERM)
+        self.assertFalse(Path("/proc", children[0]).exists(), "no child runs on behind trund")
+        region = self.tmux.tmux("display-message", "-p", "-t", "0",
+                                "#{scroll_region_upper} #{scroll_region_lower}").split()
+        self.assertEqual(region, ["0", str(self.height - 1)], "the whole screen scrolls again")
+        shown = self.tmux.screen()
+        time.sleep(0.3)
+        self.assertEqual(self.tmux.screen(), shown, "nothing is printed after trund has ended")
+        self.assertEqual(log.read_bytes(), data)
+        self.assertEqual(list(arc.iterdir()), [])
+
+
 class ScrollingRegion(TerminalRun):
     def region(self):
         return self.tmux.tmux("display-message", "-p", "-t", "0",
