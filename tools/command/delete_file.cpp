@@ -9,20 +9,13 @@
 
 #include "common/archive_record.h"
 #include "common/dos_name.h"
+#include "common/file_for_reading.h"
 #include "common/host_rotation.h"
 #include "common/remove_archived.h"
+#include "services/name_bytes.h"
 
 namespace trund::interpreter {
 namespace {
-
-bool equal_ignoring_case(std::string_view a, std::string_view lower) {
-  if (a.size() != lower.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    const char c = (a[i] >= 'A' && a[i] <= 'Z') ? static_cast<char>(a[i] - 'A' + 'a') : a[i];
-    if (c != lower[i]) return false;
-  }
-  return true;
-}
 
 BuiltinOutcome refused(std::string message) { return {1, std::move(message)}; }
 
@@ -32,27 +25,9 @@ BuiltinOutcome unlink_refused() {
   return refused(std::strerror(errno));
 }
 
-// An open file, closed at the end of the scope (which also gives back a
-// lease taken on it).
-class OpenFile {
- public:
-  // Never waits: a FIFO or device put in the file's place is not opened
-  // for long, and a symbolic link is not followed.
-  explicit OpenFile(const std::string& path)
-      : descriptor_(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC)) {}
-  ~OpenFile() {
-    if (descriptor_ >= 0) ::close(descriptor_);
-  }
-  OpenFile(const OpenFile&) = delete;
-  OpenFile& operator=(const OpenFile&) = delete;
-  int descriptor() const { return descriptor_; }
-
- private:
-  int descriptor_;
-};
-
 BuiltinOutcome remove_regular_file(const std::string& path) {
-  const OpenFile file(path);
+  // A symbolic link in the file's place is not followed.
+  const stand_in::FileForReading file(path, O_NOFOLLOW);
   if (file.descriptor() < 0) return unlink_refused();
   struct stat opened {};
   if (::fstat(file.descriptor(), &opened) != 0 || !S_ISREG(opened.st_mode)) return refused("Access denied");

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/archive_record.h"
+#include "common/file_for_reading.h"
 #include "pkzip/archive_check.h"
 #include "pkzip/archive_file.h"
 #include "pkzip/archive_name.h"
@@ -18,22 +19,6 @@
 
 namespace trund::pkzip {
 namespace {
-
-// Opened without waiting: a FIFO or a device in the file's place is
-// refused, never read.
-class OpenFile {
- public:
-  explicit OpenFile(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)) {}
-  ~OpenFile() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  OpenFile(const OpenFile&) = delete;
-  OpenFile& operator=(const OpenFile&) = delete;
-  int fd() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 AddOutcome file_not_added(const FileToAdd& file, const std::string& why) {
   return {AddOutcome::Kind::file_not_added, file.shown_name + ": " + why};
@@ -88,16 +73,16 @@ std::optional<std::string> no_longer_the_head(const FileToAdd& file, int descrip
 
 AddOutcome add_file(const std::string& archive_path, const std::string& archive_shown,
                     const FileToAdd& file, const DeflateSettings& settings, Progress& progress) {
-  const OpenFile source(file.host_path);
-  if (source.fd() < 0) return file_not_added(file, describe_error_number(errno));
+  const stand_in::FileForReading source(file.host_path);
+  if (source.descriptor() < 0) return file_not_added(file, describe_error_number(errno));
   struct stat opened {};
-  if (::fstat(source.fd(), &opened) != 0) return file_not_added(file, describe_error_number(errno));
+  if (::fstat(source.descriptor(), &opened) != 0) return file_not_added(file, describe_error_number(errno));
   if (S_ISDIR(opened.st_mode)) return file_not_added(file, describe_error_number(EISDIR));
   if (!S_ISREG(opened.st_mode)) return file_not_added(file, "Not a regular file");
-  ::fcntl(source.fd(), F_SETFL, 0);
+  ::fcntl(source.descriptor(), F_SETFL, 0);
 
   ExpectedArchive expected{};
-  expected.source_fd = source.fd();
+  expected.source_fd = source.descriptor();
   expected.workers = settings.workers;
   const EntrySource* entry_pointer = nullptr;
   std::optional<std::string> file_changed;
@@ -108,7 +93,7 @@ AddOutcome add_file(const std::string& archive_path, const std::string& archive_
     expected.new_crc = entry_pointer->crc();
     expected.new_layout = entry_pointer->layout();
     if (auto problem = check_archive(written, expected)) return problem;
-    file_changed = no_longer_the_head(file, source.fd(), opened, expected.new_crc);
+    file_changed = no_longer_the_head(file, source.descriptor(), opened, expected.new_crc);
     if (file_changed) return file_changed;
     const int kept = stand_in::keep_record(
         file.host_path, {static_cast<std::uint64_t>(opened.st_dev), static_cast<std::uint64_t>(opened.st_ino),
@@ -137,7 +122,7 @@ AddOutcome add_file(const std::string& archive_path, const std::string& archive_
   expected.names.push_back(stored);
   progress.begin(stored == file.entry_name ? stored : file.entry_name + " as " + stored);
 
-  EntrySource entry(source.fd(), opened, settings,
+  EntrySource entry(source.descriptor(), opened, settings,
                     [&](std::uint64_t done, std::uint64_t total) { progress.advance(done, total); });
   entry_pointer = &entry;
   zip_source_t* entry_source = entry.make_source(zip_get_error(archive));
