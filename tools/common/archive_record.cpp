@@ -17,6 +17,8 @@
 #include <sstream>
 #include <vector>
 
+#include "common/read_at.h"
+
 namespace trund::stand_in {
 namespace {
 
@@ -107,11 +109,9 @@ std::optional<std::uint32_t> head_crc(int descriptor, std::uint64_t size) {
   std::uint64_t done = 0;
   while (done < size) {
     const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(piece_bytes, size - done));
-    const ssize_t got = ::pread(descriptor, buffer.get(), want, static_cast<off_t>(done));
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return std::nullopt;
-    crc = libdeflate_crc32(crc, buffer.get(), static_cast<std::size_t>(got));
-    done += static_cast<std::uint64_t>(got);
+    if (read_at(descriptor, {buffer.get(), want}, done) != static_cast<long>(want)) return std::nullopt;
+    crc = libdeflate_crc32(crc, buffer.get(), want);
+    done += want;
   }
   return crc;
 }

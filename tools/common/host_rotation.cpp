@@ -17,6 +17,8 @@
 #include <vector>
 #include <thread>
 
+#include "common/read_at.h"
+
 namespace trund::stand_in {
 namespace {
 
@@ -253,11 +255,11 @@ Step HostRotation::copy_tail(std::uint64_t from) {
   }
   struct stat info {};
   int error_number = ::fstat(descriptor_, &info) == 0 ? 0 : errno;
-  std::vector<char> buffer(std::size_t{1} << 16);
+  std::vector<std::uint8_t> buffer(std::size_t{1} << 16);
   for (off_t offset = static_cast<off_t>(from); error_number == 0 && offset < info.st_size;) {
-    const ssize_t got = ::pread(descriptor_, buffer.data(), buffer.size(), offset);
+    const long got = read_at(descriptor_, buffer, static_cast<std::uint64_t>(offset));
     if (got <= 0) {
-      error_number = got < 0 ? errno : EIO;
+      error_number = got < 0 ? static_cast<int>(-got) : EIO;
       break;
     }
     for (ssize_t put = 0; put < got && error_number == 0;) {

@@ -1,10 +1,10 @@
-#include "pkzip/read_at.h"
+#include "common/read_at.h"
 
 #include <unistd.h>
 
 #include <cerrno>
 
-namespace trund::pkzip {
+namespace trund::stand_in {
 
 long read_at(int fd, std::span<std::uint8_t> buffer, std::uint64_t offset) {
   std::size_t filled = 0;
@@ -21,4 +21,4 @@ long read_at(int fd, std::span<std::uint8_t> buffer, std::uint64_t offset) {
   return static_cast<long>(filled);
 }
 
-}  // namespace trund::pkzip
+}  // namespace trund::stand_in

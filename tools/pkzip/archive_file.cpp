@@ -10,6 +10,7 @@
 #include <climits>
 #include <cstdlib>
 
+#include "common/read_at.h"
 #include "pkzip/error_words.h"
 #include "pkzip/interrupt_cleanup.h"
 
@@ -163,20 +164,11 @@ zip_int64_t ArchiveFile::open_for_reading() {
 }
 
 zip_int64_t ArchiveFile::read_archive(void* data, zip_uint64_t length) {
-  auto* bytes = static_cast<std::uint8_t*>(data);
-  zip_uint64_t filled = 0;
-  while (filled < length) {
-    const ssize_t got = ::pread(read_fd_, bytes + filled, length - filled,
-                                static_cast<off_t>(read_offset_ + filled));
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return fail(ZIP_ER_READ, errno, "cannot read");
-    }
-    if (got == 0) break;
-    filled += static_cast<zip_uint64_t>(got);
-  }
-  read_offset_ += filled;
-  return static_cast<zip_int64_t>(filled);
+  const long got = stand_in::read_at(read_fd_, {static_cast<std::uint8_t*>(data), static_cast<std::size_t>(length)},
+                                     read_offset_);
+  if (got < 0) return fail(ZIP_ER_READ, static_cast<int>(-got), "cannot read");
+  read_offset_ += static_cast<std::uint64_t>(got);
+  return got;
 }
 
 zip_int64_t ArchiveFile::seek_reading(void* data, zip_uint64_t length) {

@@ -12,7 +12,7 @@
 #include <system_error>
 
 #include "pkzip/chunk_compressor.h"
-#include "pkzip/read_at.h"
+#include "common/read_at.h"
 
 namespace trund::pkzip {
 namespace {
@@ -115,7 +115,7 @@ void ParallelDeflate::compress_next(std::unique_lock<std::mutex>& lock, Workspac
   const std::uint64_t start = index * settings_.chunk_bytes;
   const std::size_t wanted =
       start >= size_ ? 0 : static_cast<std::size_t>(std::min<std::uint64_t>(settings_.chunk_bytes, size_ - start));
-  const long got = read_at(fd_, {workspace.input.get(), wanted}, start);
+  const long got = stand_in::read_at(fd_, {workspace.input.get(), wanted}, start);
   claimed.failed = false;
   if (got > 0) {
     const std::span<const std::uint8_t> input(workspace.input.get(), static_cast<std::size_t>(got));

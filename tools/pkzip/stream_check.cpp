@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "pkzip/read_at.h"
+#include "common/read_at.h"
 
 namespace trund::pkzip {
 namespace {
@@ -81,7 +81,7 @@ class ChunkInflater {
     bytes[2] = static_cast<std::uint8_t>(window >> 8);
     bytes[3] = static_cast<std::uint8_t>(~bytes[1]);
     bytes[4] = static_cast<std::uint8_t>(~bytes[2]);
-    if (read_at(source_fd_, {bytes + window_header_bytes, window}, job.file_offset - window) !=
+    if (stand_in::read_at(source_fd_, {bytes + window_header_bytes, window}, job.file_offset - window) !=
         static_cast<long>(window)) {
       return false;
     }
