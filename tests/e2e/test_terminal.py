@@ -1,6 +1,7 @@
 """trund on a real terminal (tmux): the screens of the outcomes, the key
 wait, the terminal's size and state, and the terminal given back as found."""
 
+import fcntl
 import os
 import signal
 import sys
@@ -215,19 +216,33 @@ class KeyWait(TerminalRun):
 
 
 class EndedWhileTheArchiverRuns(TerminalRun):
+    def archiver_of(self, trund):
+        """The archiver that trund's interpreter became, once it runs."""
+        def archiver():
+            children = Path("/proc/%d/task/%d/children" % (trund, trund)).read_text().split()
+            try:
+                return children and Path("/proc", children[0], "comm").read_text().strip() == "pkzip" and children[0]
+            except FileNotFoundError:  # the interpreter ended meanwhile
+                return None
+        self.tmux.wait_until(archiver, what="the archiver")
+        return archiver()
+
     def test_sigterm_waits_for_the_archiver_then_gives_the_terminal_back(self):
-        data = os.urandom(1 << 20) * 96
+        data = b"x" * 6000
         log = self.ws.write("c/LOGS/CALLS.LOG", data)
         arc = self.ws.dir("d/ARC")
         self.config(b"100", b"C:\\LOGS\\CALLS.LOG")
+        # Another archiver's lock on the directory keeps this one waiting
+        # for as long as the test needs.
+        lock = os.open(arc, os.O_RDONLY)
+        self.addCleanup(os.close, lock)
+        fcntl.flock(lock, fcntl.LOCK_EX)
         self.start()
         trund = self.tmux.program_pid()
-        self.tmux.wait_for("Adding: CALLS.LOG")
-        children = Path("/proc/%d/task/%d/children" % (trund, trund)).read_text().split()
-        self.assertEqual(len(children), 1, "the interpreter runs")
+        archiver = self.archiver_of(trund)
         os.kill(trund, signal.SIGTERM)
         self.assertEqual(self.finish(), 128 + signal.SIGTERM)
-        self.assertFalse(Path("/proc", children[0]).exists(), "no child runs on behind trund")
+        self.assertFalse(Path("/proc", archiver).exists(), "no child runs on behind trund")
         region = self.tmux.tmux("display-message", "-p", "-t", "0",
                                 "#{scroll_region_upper} #{scroll_region_lower}").split()
         self.assertEqual(region, ["0", str(self.height - 1)], "the whole screen scrolls again")

@@ -85,17 +85,20 @@ class TmuxSession:
         pane_command = f"cd {shlex.quote(str(cwd or d))} && exec env -i {exports} /bin/sh {d}/run.sh"
         self.tmux("new-session", "-d", "-x", str(self.width), "-y", str(self.height), pane_command)
         self.started = True
+        self.program = str(argv[0])
 
     def program_pid(self, timeout=10):
-        """The pid of the program that the wrapper shell runs."""
+        """The pid of the program that the wrapper shell runs: the child
+        that runs argv[0], not the commands the shell runs before it."""
         shell = int(self.tmux("display-message", "-p", "#{pane_pid}").strip())
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:
-            children = Path(f"/proc/{shell}/task/{shell}/children")
-            if children.exists():
-                pids = children.read_text().split()
-                if pids:
-                    return int(pids[0])
+            try:
+                for pid in Path(f"/proc/{shell}/task/{shell}/children").read_text().split():
+                    if Path(f"/proc/{pid}/cmdline").read_bytes().split(b"\0")[0] == self.program.encode():
+                        return int(pid)
+            except FileNotFoundError:  # a child that ended while it was looked at
+                pass
             time.sleep(0.02)
         raise TimeoutError("the program did not start")
 
