@@ -113,7 +113,7 @@ class Troubleshooting(ArchiveRun):
         with open(self.log, "r+b"):
             out, err = self.trund()
         self.assertIn(b"Adding: CALLS.LOG", out)
-        self.assertRegex(err, rb"^File is in use by a program that writes without appending \(python3, process "
+        self.assertRegex(err, rb"^del: File is in use by a program that writes without appending \(python3, process "
                               rb"[0-9]+\); kept: [^\n]*\n$")
         self.assert_kept(self.log, WATCHED)
 
