@@ -45,3 +45,4 @@ foreach(tool SCRSAVE KEYSTUFF RTCHECK)
                                                                             tests/dos/tools/tool_support.cpp)
   target_include_directories(dos_tool_${source} PRIVATE tests/dos/tools)
 endforeach()
+
