@@ -120,13 +120,13 @@ TEST(Configuration, AByteOrderMarkAtTheStartIsPassedOver) {
   }
   ConfigurationFile marked(mark + contents[0]);
   ASSERT_EQ(marked.read(), 0);
-  EXPECT_EQ(marked.settings.size_limit, 500000);
+  EXPECT_EQ(marked.settings.size_limit, Single::nearest(500000));
 }
 
 TEST(Configuration, OnlyAWholeMarkAtTheVeryStartIsPassedOver) {
   struct Case {
     std::string bytes;
-    Single size_limit;
+    float size_limit;
     std::string target_file;
   };
   for (const Case& c : {
@@ -136,7 +136,7 @@ TEST(Configuration, OnlyAWholeMarkAtTheVeryStartIsPassedOver) {
        }) {
     ConfigurationFile file(c.bytes);
     ASSERT_EQ(file.read(), 0) << c.bytes;
-    EXPECT_EQ(file.settings.size_limit, c.size_limit) << c.bytes;
+    EXPECT_EQ(file.settings.size_limit, single_of(c.size_limit)) << c.bytes;
     EXPECT_EQ(file.settings.target_file.bytes(), c.target_file) << c.bytes;
   }
 }
