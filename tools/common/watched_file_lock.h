@@ -19,8 +19,7 @@ namespace trund::stand_in {
 
 // How long a run waits for another run's rotation of the same file: long
 // enough for an archiver to read a file of 10 GB (about 1 GB in 5 s on two
-// processors) and
-// for the keeper of a run whose del never comes to give up.
+// processors) and for the keeper of a run whose del never comes to give up.
 inline constexpr std::chrono::seconds lock_wait{60};
 // How long a keeper holds a lock for a del that does not come: trund runs
 // del at once, a script around the archiver a little later; an archiver
