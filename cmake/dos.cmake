@@ -45,11 +45,12 @@ add_library(trund_dos_platform STATIC ${TRUND_DOS_PLATFORM_SOURCES} src/services
 target_link_libraries(trund_dos_platform PUBLIC trund_dos_calls trund_dos_runtime)
 
 # The tools that the DOSBox tests run beside trund.
-foreach(tool SCRSAVE KEYSTUFF RTCHECK SEAMCHK MEMHOLD SETMODE)
+foreach(tool SCRSAVE KEYSTUFF RTCHECK SEAMCHK MEMHOLD SETMODE CRITERR)
   string(TOLOWER ${tool} source)
   trund_dos_program(dos_tool_${source} ${tool} DIRECTORY test-tools SOURCES tests/dos/tools/${source}.cpp
                                                                             tests/dos/tools/tool_support.cpp)
   target_include_directories(dos_tool_${source} PRIVATE tests/dos/tools)
 endforeach()
 target_link_libraries(dos_tool_seamchk PRIVATE trund_dos_platform)
+target_sources(dos_tool_criterr PRIVATE tests/dos/tools/criterr_hook.S)
 
