@@ -105,6 +105,7 @@ void process() {
   line("block is the largest", process.memory_block_paragraphs() == all.largest_paragraphs ? "yes" : "no");
   const platform::ResizeAnswer shrunk = process.resize_memory(process.data_and_stack_paragraphs());
   line("shrunk", number(shrunk.error_code));
+  line("coprocessor reported", process.coprocessor_reported() ? "yes" : "no");
   line("stack room", process.free_stack_bytes() > 4096 ? "yes" : "no");
   process.write_character('!');
   tool::print("\r\n");
