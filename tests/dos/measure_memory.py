@@ -1,7 +1,7 @@
 """Finds the least free conventional memory in which TRUND.EXE gives the
-report outcome, under DOSBox: MEMHOLD leaves N paragraphs free before each
-run, N falling in steps of one paragraph from where the program surely
-fits. Run by hand (docs/dos.md quotes its figures):
+report outcome, under DOSBox: MEMHOLD leaves N paragraphs free before
+trund runs, one DOSBox start for each N (MEMHOLD stays resident), N found
+by bisection. Run by hand (docs/dos.md quotes its figures):
 
     python3 tests/dos/measure_memory.py --dos-build build-dos
 """
@@ -28,26 +28,32 @@ def load_paragraphs(exe):
     return 16 + (image + 15) // 16 + min_alloc
 
 
+def run_with(free):
+    case = Case(f"{free}", drives=FILES, cwd="\\WORK", before=[f"Y:\\MEMHOLD {free}"])
+    return dos_harness.run([case], extra_programs=["MEMHOLD"])[f"{free}"]
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--dos-build", required=True, type=Path)
-    parser.add_argument("--above", type=int, default=600, help="paragraphs above the load size to start from")
     args = parser.parse_args()
     dos_harness.DOS_BUILD = args.dos_build.resolve()
     least_load = load_paragraphs(dos_harness.program("TRUND"))
-    amounts = list(range(least_load + args.above, least_load - 2, -1))
-    cases = [Case(f"{n}", drives=FILES, cwd="\\WORK", before=[f"Y:\\MEMHOLD {n}"]) for n in amounts]
-    results = dos_harness.run(cases, extra_programs=["MEMHOLD"])
-    working = [n for n in amounts if results[f"{n}"].stdout == REPORT]
     print(f"load size from the MZ header: {least_load} paragraphs ({least_load * 16} bytes)")
-    if not working:
-        print("no amount tried gave the report")
+    # The report at `high`, none at `low`.
+    low, high = least_load - 1, 0xA000 // 2
+    if run_with(high).stdout != REPORT:
+        print(f"no report with {high} paragraphs free")
         return 1
-    least = min(working)
-    print(f"least free memory with the report: {least} paragraphs ({least * 16} bytes)")
-    for n in (least - 1, least_load - 1):
-        if f"{n}" in results:
-            print(f"with {n} paragraphs: status {results[f'{n}'].status}, output {results[f'{n}'].stdout!r}")
+    while high - low > 1:
+        middle = (low + high) // 2
+        if run_with(middle).stdout == REPORT:
+            high = middle
+        else:
+            low = middle
+    print(f"least free memory with the report: {high} paragraphs ({high * 16} bytes)")
+    below = run_with(low)
+    print(f"with {low} paragraphs: status {below.status}, output {below.stdout!r}")
     return 0
 
 

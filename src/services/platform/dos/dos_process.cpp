@@ -14,6 +14,7 @@ namespace trund::dos {
 namespace {
 
 constexpr std::uint16_t environment_segment_offset = 0x2C;  // in the PSP
+constexpr std::uint32_t start_up_heap_bytes = 4096;
 
 std::uint16_t data_segment() {
   std::uint16_t segment;
@@ -102,11 +103,13 @@ std::uint16_t DosProcess::memory_block_paragraphs() {
   return static_cast<std::uint16_t>(std::min<std::uint32_t>(block, reachable));
 }
 
-// The PSP, the code, the data segment up to the top of the stack, and the
-// heap's blocks up to the last one in use: a resize never cuts into
-// memory the program still holds.
+// The PSP, the code, the data segment up to the top of the stack with the
+// heap's first bytes, and the heap's blocks up to the last one in use: a
+// resize never cuts into memory the program still holds, and start-up,
+// which gives back all the rest before it grows the block again, still
+// has a heap for the environment's entries.
 std::uint16_t DosProcess::data_and_stack_paragraphs() {
-  const std::uint32_t data_bytes = std::max(offset_of(__stack_top), offset_of(heap_used_end()));
+  const std::uint32_t data_bytes = std::max(offset_of(__stack_top) + start_up_heap_bytes, offset_of(heap_used_end()));
   return static_cast<std::uint16_t>(paragraphs_below_data() +
                                     (data_bytes + memory_block::paragraph_bytes - 1) / memory_block::paragraph_bytes);
 }
