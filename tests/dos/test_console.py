@@ -17,7 +17,8 @@ def config(limit, target):
 
 
 def files(target=b"C:\\LOGS\\CALLS.LOG", size=1234):
-    return {"C": {"LOGS/CALLS.LOG": b"x" * size, "WORK/TRUND.CFG": config(b"5000", target), "FILL.TXT": FILL},
+    return {"C": {"LOGS/CALLS.LOG": b"x" * size, "WORK/TRUND.CFG": config(b"5000", target), "WORK/KEEP.TXT": b"",
+                  "FILL.TXT": FILL},
             "D": {"ARC/KEEP.TXT": b""}}
 
 
@@ -25,8 +26,11 @@ LONG_NAME = b"C:\\" + b"N" * 67 + b".LOG"  # 74 bytes: no room after "Error, "
 ENTER = "1C0D"
 
 
-def screen_case(name, target=b"C:\\LOGS\\CALLS.LOG", keys=(), **options):
-    return Case(name, drives=files(target), cwd="\\WORK", stdin=None, redirect_stdout=False, save_screen=True,
+def screen_case(name, target=b"C:\\LOGS\\CALLS.LOG", keys=(), without_configuration=False, **options):
+    drives = files(target)
+    if without_configuration:
+        del drives["C"]["WORK/TRUND.CFG"]
+    return Case(name, drives=drives, cwd="\\WORK", stdin=None, redirect_stdout=False, save_screen=True,
                 keys=list(keys), before=["type C:\\FILL.TXT"], **options)
 
 
@@ -35,7 +39,7 @@ class Console(unittest.TestCase):
     def setUpClass(cls):
         cases = [
             screen_case("report"),
-            screen_case("configuration failure", target=b"", keys=[ENTER]),
+            screen_case("configuration failure", without_configuration=True, keys=[ENTER]),
             screen_case("long name", target=LONG_NAME, keys=["3B00"]),
             screen_case("report at 40 columns", screen_mode="40"),
             screen_case("long name at 40 columns", target=LONG_NAME, keys=[ENTER], screen_mode="40"),

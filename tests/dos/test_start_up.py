@@ -5,6 +5,7 @@ import unittest
 
 import dos_harness
 from dosbox_session import Case
+from measure_memory import load_paragraphs
 
 REPORT = b"\r\nCheck  1234  against  5000 \r\n"
 
@@ -23,6 +24,14 @@ class StartUp(unittest.TestCase):
             with self.subTest(version):
                 result = results[f"DOS {version}"]
                 self.assertEqual((result.status, result.stdout), ("0", out))
+
+    def test_memory_enough_to_load_but_not_for_the_data_segment_and_stack(self):
+        # DOS loads it (the header asks for the data up to the stack's top),
+        # but start-up also wants the heap's first bytes.
+        free = load_paragraphs(dos_harness.program("TRUND")) + 150
+        cases = [Case("little", drives=files(), cwd="\\WORK", before=[f"Y:\\MEMHOLD {free}"])]
+        result = dos_harness.run(cases, extra_programs=["MEMHOLD"])["little"]
+        self.assertEqual((result.status, result.stdout), ("0", b"\r\nOut of memory\r\n"))
 
 
 if __name__ == "__main__":
