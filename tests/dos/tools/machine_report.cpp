@@ -34,12 +34,8 @@ std::string break_line() {
   return r.dl() != 0 ? "break on" : "break off";
 }
 
-std::string largest_free_line() {
-  Registers r;
-  r.eax = with_ah(0x48);
-  r.ebx = 0xFFFF;
-  dos_int21(&r);
-  return "largest " + decimal(r.carry() ? r.bx() : 0xFFFF);
+std::string memory_line() {
+  return "memory " + decimal(trund::dos::far_word(static_cast<std::uint16_t>(dos_psp_segment - 1), 3));
 }
 
 std::string environment_value(std::string_view name) {

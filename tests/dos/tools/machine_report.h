@@ -16,8 +16,10 @@ std::string decimal(std::uint32_t value);
 std::string vector_line(std::uint8_t number);
 // "break on" or "break off" (function 33h)
 std::string break_line();
-// "largest N": the paragraphs of the largest free block (function 48h)
-std::string largest_free_line();
+// "memory N": the paragraphs of the program's own memory block. The tools
+// ask DOS for all it has, so that is the largest free block when the tool
+// was started.
+std::string memory_line();
 // The environment entry's value, or nothing when it is missing.
 std::string environment_value(std::string_view name);
 

@@ -2,7 +2,7 @@
 // command interpreter ("pkzip -a ARCHIVE FILE"). It writes what it saw into
 // \PKZIP.LOG on the current drive: its command tail, its two file control
 // blocks, the vectors 0, 4, 23h, 24h and 1Ch, the Ctrl-Break setting and
-// the largest free block. It then copies FILE into ARCHIVE.ZIP and ends.
+// the memory it was given. It then copies FILE into ARCHIVE.ZIP and ends.
 // The words of the environment entry PKZIPDBL choose what else it does:
 //   LEVEL=n   ends with error level n (else 0; 1 when FILE cannot be read)
 //   PRINT     writes two lines to standard output
@@ -157,7 +157,7 @@ void write_report() {
   report += "fcb2 " + file_control_block(0x6C) + "\r\n";
   for (const std::uint8_t number : {std::uint8_t{0x00}, std::uint8_t{0x04}, std::uint8_t{0x23}, std::uint8_t{0x24}, std::uint8_t{0x1C}}) report += tool::vector_line(number) + "\r\n";
   report += tool::break_line() + "\r\n";
-  report += tool::largest_free_line() + "\r\n";
+  report += tool::memory_line() + "\r\n";
   tool::write_file("\\PKZIP.LOG", reinterpret_cast<const std::uint8_t*>(report.data()),
                    static_cast<std::uint16_t>(report.size()));
 }

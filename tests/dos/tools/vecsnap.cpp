@@ -1,5 +1,5 @@
 // VECSNAP FILE: writes the whole interrupt vector table, the Ctrl-Break
-// setting and the largest free block into FILE, one line each, so that a
+// setting and the memory it was given into FILE, one line each, so that a
 // test can compare the machine before a program starts and after it ends.
 #include <string>
 
@@ -15,7 +15,7 @@ extern "C" int dos_main() {
   std::string report;
   for (int number = 0; number < 256; ++number) report += tool::vector_line(static_cast<std::uint8_t>(number)) + "\r\n";
   report += tool::break_line() + "\r\n";
-  report += tool::largest_free_line() + "\r\n";
+  report += tool::memory_line() + "\r\n";
   return tool::write_file(file, reinterpret_cast<const std::uint8_t*>(report.data()),
                           static_cast<std::uint16_t>(report.size()))
              ? 0
