@@ -4,6 +4,7 @@ through EXECCHK (which takes the steps of a command run in their order)
 and the archiver's test double PKZIP (which writes down what it saw)."""
 
 import unittest
+from pathlib import Path
 
 import dos_harness
 from dosbox_session import Case
@@ -35,21 +36,11 @@ def report(result):
     return dict(line.split(" ", 1) for line in result.drives["C"]["PKZIP.LOG"].decode("ascii").split("\r\n")[:-1])
 
 
-# Function 29h as DOSBox's DOS answers it: the text after the program
-# name, the two blocks (drive byte, then name and extension).
-FILE_CONTROL_BLOCKS = [
-    (" -a C:\\ARC\\061407 C:\\LOGS\\CALLS.LOG", "00 [-A         ]", "03 [\\ARC\\061   ]"),
-    # A drive that does not exist leaves the drive byte 0.
-    (" -a D:\\ARC\\061407 C:\\LOGS\\CALLS.LOG", "00 [-A         ]", "00 [\\ARC\\061   ]"),
-    (" C:\\LOGS\\CALLS.LOG", "03 [\\LOGS\\CA   ]", "00 [LLS     LOG]"),
-    (" abcdefghijk.lmnop q", "00 [ABCDEFGH   ]", "00 [IJK     LMN]"),
-    (" abc.defgh i", "00 [ABC     DEF]", "00 [GH         ]"),
-    (" *.* ?x", "00 [???????????]", "00 [?X         ]"),
-    (" a;b c", "00 [A          ]", "00 [B          ]"),
-    (" a=b c", "00 [A          ]", "00 [B          ]"),
-    (" a/b c", "00 [A          ]", "00 [           ]"),
-    (" c:\\x.y z", "03 [\\X      Y  ]", "00 [Z          ]"),
-]
+# Function 29h's cases, shared with the simulated PC's test: the text after
+# the program name, the two blocks (drive byte, then name and extension).
+FILE_CONTROL_BLOCKS = [tuple(line.split("\t")) for line in
+                       (Path(__file__).parent.parent / "cases" / "file_control_blocks.txt").read_text().splitlines()
+                       if not line.startswith("#")]
 
 
 class CommandRun(unittest.TestCase):
