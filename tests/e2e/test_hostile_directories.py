@@ -181,8 +181,8 @@ class HostileDirectories(unittest.TestCase):
         started = time.monotonic()
         done = self.trund(timeout=120)
         waited = time.monotonic() - started
-        self.assertIn(b"cannot lock its directory: another program has held it for 60 s (process %d (python3)); "
-                      b"left as it was\n" % holder.pid, done.stderr)
+        self.assertIn(b"cannot lock its directory: held by python3, process %d for 60 s; left as it was\n"
+                      % holder.pid, done.stderr)
         self.assertLess(waited, 90, "the archiver gave up within its bound")
         self.assert_kept()
 

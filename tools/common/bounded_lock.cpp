@@ -53,7 +53,7 @@ std::string flock_holder(int descriptor) {
     std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
     std::string name;
     std::getline(comm, name);
-    return "process " + std::to_string(pid) + (name.empty() ? "" : " (" + name + ")");
+    return (name.empty() ? "" : name + ", ") + "process " + std::to_string(pid);
   }
   return "";
 }

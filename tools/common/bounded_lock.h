@@ -11,14 +11,14 @@ namespace trund::stand_in {
 struct LockWait {
   bool locked;
   int error_number;    // when not locked: 0 for the limit passed, else why flock failed
-  std::string holder;  // when the limit passed: "process PID (NAME)" from /proc/locks, or empty
+  std::string holder;  // when the limit passed: "NAME, process PID" from /proc/locks, or empty
 };
 
 // flock(descriptor, operation) (LOCK_EX or LOCK_SH), tried until it is
 // granted or `limit` has passed.
 LockWait lock_within(int descriptor, int operation, std::chrono::milliseconds limit);
 
-// Who holds a flock on the open file, as "process PID (NAME)", from
+// Who holds a flock on the open file, as "NAME, process PID", from
 // /proc/locks; empty when it does not show one.
 std::string flock_holder(int descriptor);
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "common/watched_file_lock.h"
 #include "pkzip/parallel_deflate.h"
 #include "pkzip/progress.h"
 
@@ -14,6 +15,7 @@ struct FileToAdd {
   std::string host_path;
   std::string entry_name;  // the name wanted in the archive
   std::string shown_name;  // the name messages give
+  std::string comment;     // the entry's comment: which host file it came from
 };
 
 struct AddOutcome {
@@ -27,8 +29,10 @@ struct AddOutcome {
 };
 
 // archive_path: the host path of the archive, existing or not;
-// archive_shown: its name for messages.
-AddOutcome add_file(const std::string& archive_path, const std::string& archive_shown,
-                    const FileToAdd& file, const DeflateSettings& settings, Progress& progress);
+// archive_shown: its name for messages. The file is locked against other
+// runs from its snapshot on; when it is added, its lock goes to
+// left_locks, for del.
+AddOutcome add_file(const std::string& archive_path, const std::string& archive_shown, const FileToAdd& file,
+                    const DeflateSettings& settings, Progress& progress, stand_in::LeftLocks& left_locks);
 
 }  // namespace trund::pkzip

@@ -71,8 +71,8 @@ std::optional<std::string> ArchiveFile::lock() {
   const stand_in::LockWait wait = stand_in::lock_within(directory(), LOCK_EX, lock_limit);
   if (wait.locked) return std::nullopt;
   if (wait.error_number != 0) return "cannot lock its directory: " + describe_error_number(wait.error_number);
-  return "cannot lock its directory: another program has held it for " + std::to_string(lock_limit.count()) +
-         " s" + (wait.holder.empty() ? "" : " (" + wait.holder + ")") + "; left as it was";
+  return "cannot lock its directory: held by " + (wait.holder.empty() ? "another program" : wait.holder) +
+         " for " + std::to_string(lock_limit.count()) + " s; left as it was";
 }
 
 zip_int64_t ArchiveFile::handle(void* data, zip_uint64_t length, zip_source_cmd_t command) {
