@@ -23,6 +23,10 @@ namespace {
 class ArchiveRecordTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // A record belongs to the run, the process group: tests run side by
+    // side by one ctest are runs of their own, not one run sharing records
+    // (root's records are all in /run/trund).
+    ::setpgid(0, 0);
     runtime_ = tree_.directory("runtime");
     ::chmod(runtime_.c_str(), 0700);
     const char* before = std::getenv("XDG_RUNTIME_DIR");
