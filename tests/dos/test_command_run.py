@@ -57,11 +57,7 @@ class CommandRun(unittest.TestCase):
         ]
         cases += [Case(f"blocks {index}", program=f"EXECCHK C:\\NONE.COM x{text}")
                   for index, (text, _, _) in enumerate(FILE_CONTROL_BLOCKS)]
-        # DOSBox 0.74 stops on an autoexec section of more than about a
-        # dozen cases: a start for each dozen.
-        cls.results = {}
-        for first in range(0, len(cases), 12):
-            cls.results.update(dos_harness.run(cases[first:first + 12], extra_programs=["EXECCHK"]))
+        cls.results = dos_harness.run(cases, extra_programs=["EXECCHK"])
         # A child that stays resident keeps its memory: a DOSBox start of its own.
         cls.results.update(dos_harness.run([execchk("resident child holds memory", INTERPRETER, double="HOLD=3000")],
                                            extra_programs=["EXECCHK"]))
