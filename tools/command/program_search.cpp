@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "services/platform/host/host_paths.h"
 
@@ -41,7 +42,16 @@ bool is_runnable(const std::string& path) {
 }
 
 std::optional<std::string> find_program(std::string_view name, const std::vector<std::string>& directories) {
+  // One directory under two names (/bin and /usr/bin where /bin is a link)
+  // holds nothing new the second time: it is listed once.
+  std::vector<std::pair<dev_t, ino_t>> listed;
   for (const auto& directory : directories) {
+    struct stat info {};
+    if (::stat(directory.c_str(), &info) == 0) {
+      const std::pair<dev_t, ino_t> identity{info.st_dev, info.st_ino};
+      if (std::find(listed.begin(), listed.end(), identity) != listed.end()) continue;
+      listed.push_back(identity);
+    }
     const auto entry = host::find_entry(directory, name);
     if (entry && is_runnable(*entry)) return entry;
   }

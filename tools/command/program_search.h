@@ -18,7 +18,8 @@ std::vector<std::string> search_directories(const std::string& working_directory
 
 // The first directory's entry that name matches (exactly, else ignoring
 // ASCII case) and that is an executable regular file; none when no
-// directory has one.
+// directory has one. A directory reached again under another name (the
+// same device and inode) is not looked into again.
 std::optional<std::string> find_program(std::string_view name, const std::vector<std::string>& directories);
 
 // True for an executable regular file (a link to one counts).
