@@ -63,7 +63,9 @@ ParallelDeflate::ParallelDeflate(int fd, DeflateSettings settings, std::uint64_t
   // Kept until the end, so made large enough once rather than grown.
   layout_.chunks.reserve(static_cast<std::size_t>(chunks));
   const unsigned threads = compressing_threads(settings_, chunks);
-  pieces_.resize(threads + 1);
+  // Room for two chunks a thread: the threads seldom wait for the chunk
+  // that must be handed out next, also when other work takes processors.
+  pieces_.resize(2 * threads + 1);
   live_workers_ = threads;
   try {
     for (unsigned i = 0; i < threads; ++i) workers_.emplace_back([this] { run_worker(); });
