@@ -1,6 +1,7 @@
-// trund on Linux: the host machine behind the seam, then start-up, the
-// main sequence and the end.
+// trund on Linux: --help and --version, else the host machine behind the
+// seam, then start-up, the main sequence and the end.
 #include "check/main_sequence.h"
+#include "host_options.h"
 #include "services/platform/host/drive_map.h"
 #include "services/platform/host/host_clock.h"
 #include "services/platform/host/host_display.h"
@@ -11,8 +12,9 @@
 #include "services/platform/host/terminal.h"
 #include "services/runtime.h"
 
-int main() {
+int main(int argc, char** argv) {
   using namespace trund;
+  if (const auto status = answer_host_option(argc, argv, stdout)) return *status;
   host::Terminal terminal;
   const host::DriveMap drives = host::DriveMap::from_environment();
   host::HostFiles files(drives, terminal.device());

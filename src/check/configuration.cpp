@@ -11,6 +11,7 @@ void read_configuration(FileInput& files, Settings& settings) {
   }
   {
     ProgramStep step(steps::read_size_limit);
+    files.pass_over_byte_order_mark(file_channel);
     files.select_input_channel(file_channel);
     settings.size_limit = files.input_number();
     files.end_input();

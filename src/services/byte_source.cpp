@@ -1,5 +1,7 @@
 #include "services/byte_source.h"
 
+#include <algorithm>
+
 #include "services/dos_answers.h"
 #include "services/failure.h"
 
@@ -37,6 +39,13 @@ std::optional<std::uint8_t> ByteSource::next() {
     return std::nullopt;
   }
   return byte;
+}
+
+void ByteSource::pass_over_leading(std::span<const std::uint8_t> mark) {
+  if (character_device_ || count_ != 0 || !next()) return;
+  // The first read filled the buffer from its start.
+  const bool marked = count_ >= mark.size() && std::equal(mark.begin(), mark.end(), buffer_.begin());
+  position_ = marked ? mark.size() : 0;
 }
 
 void ByteSource::unread() {

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "services/platform/platform.h"
@@ -28,6 +29,9 @@ class ByteSource {
   std::optional<std::uint8_t> next();
   // Steps back over the byte just delivered.
   void unread();
+  // Before the first byte of a disk file: passes over mark when the file
+  // begins with it; otherwise the file is read from its start as before.
+  void pass_over_leading(std::span<const std::uint8_t> mark);
   // Whether the channel was opened through DOS (the line-end rule reads on
   // after a carriage return there), not as a built-in device.
   bool through_dos() const { return handle_.has_value(); }

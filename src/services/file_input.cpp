@@ -148,6 +148,11 @@ void FileInput::select_input_channel(std::int16_t channel) {
   channels_->selected = channel;
 }
 
+void FileInput::pass_over_byte_order_mark(std::int16_t channel) {
+  static constexpr std::array<std::uint8_t, 3> byte_order_mark{0xEF, 0xBB, 0xBF};
+  channels_->open_channel(channel).source.pass_over_leading(byte_order_mark);
+}
+
 void FileInput::end_input() { channels_->selected.reset(); }
 
 Text FileInput::input_line() {

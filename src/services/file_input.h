@@ -21,6 +21,9 @@ class FileInput {
   // Opens name for reading on channel; never creates a file.
   void open_for_input(const Text& name, std::int16_t channel);
   void select_input_channel(std::int16_t channel);
+  // Passes over a UTF-8 byte-order mark (EF BB BF) at the very start of the
+  // disk file just opened on channel: editors add it unseen.
+  void pass_over_byte_order_mark(std::int16_t channel);
   // Reads one numeric item from the selected channel (the field by the
   // item rules, converted by parse_number_text).
   Single input_number();

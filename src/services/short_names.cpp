@@ -105,6 +105,8 @@ std::vector<EntryName> short_names(std::vector<std::string> host_names) {
   return names;
 }
 
+bool is_dos_name(std::string_view host_name) { return own_dos_name(host_name).has_value(); }
+
 bool may_be_alias(std::string_view component) {
   for (std::size_t tilde = component.find('~'); tilde != std::string_view::npos; tilde = component.find('~', tilde + 1)) {
     if (tilde + 1 < component.size() && component[tilde + 1] >= '0' && component[tilde + 1] <= '9') return true;

@@ -29,6 +29,9 @@ struct EntryName {
 // without "." and ".."), in host byte order.
 std::vector<EntryName> short_names(std::vector<std::string> host_names);
 
+// Whether a host name is a DOS name itself, reached as it is.
+bool is_dos_name(std::string_view host_name);
+
 // Whether component can be an alias at all: a "~" followed by a digit.
 bool may_be_alias(std::string_view component);
 

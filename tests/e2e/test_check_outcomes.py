@@ -3,6 +3,8 @@ to a file: the report, the configuration failure and the target failure,
 on real files below a drive map."""
 
 import random
+import re
+from pathlib import Path
 import unittest
 
 import harness
@@ -37,6 +39,9 @@ class CheckOutcomes(unittest.TestCase):
 
     def run_here(self, stdin=b"", env_extra=None):
         return run_trund(self.work, drives=self.drives, stdin=stdin, env_extra=env_extra)
+
+    def run_here_with(self, args, env_extra):
+        return run_trund(self.work, drives=self.drives, env_extra=env_extra, args=args)
 
     def test_report_outcome_bytes(self):
         self.ws.write("c/LOGS/CALLS.LOG", b"x" * 1234)
@@ -141,6 +146,28 @@ class CheckOutcomes(unittest.TestCase):
         self.assertRegex(out, rb"^\r\npkzip -a D:\\ARC\\[0-9]{6} C:\\F.LOG\r\n")
         self.assertTrue(out.endswith(target_failure(b"C:\\F.LOG")), out)
         self.assertEqual(self.ws.path("c/F.LOG").read_bytes(), b"x" * 10)
+
+    def test_help_and_version_alone_answer_without_a_run(self):
+        # Over the limit, with no interpreter: a run would echo the archive command.
+        self.ws.write("c/F.LOG", b"x" * 10)
+        self.config(b"1", b"C:\\F.LOG", b"D:\\ARC")
+        no_interpreter = {"COMSPEC": "C:\\NO\\COMMAND"}
+        project = (Path(__file__).resolve().parents[2] / "CMakeLists.txt").read_text()
+        version = re.search(r"project\(trund VERSION ([0-9.]+)", project).group(1)
+        for args, expected in ((["--help"], rb"^Usage: trund\n(.*\n)*.*TRUND_DRIVES(.*\n)*.*man trund"),
+                               (["--version"], rb"^trund " + re.escape(version).encode() + rb"\n$")):
+            with self.subTest(args):
+                before = snapshot(self.ws.root)
+                status, out = self.run_here_with(args, no_interpreter)
+                self.assertEqual(status, 0)
+                self.assertRegex(out, expected)
+                self.assertEqual(snapshot(self.ws.root), before)
+        # Any other arguments are ignored: the run is the same as without.
+        for args in (["--help", "x"], ["-h"], ["--HELP"], ["--version=1"], ["help"]):
+            with self.subTest(args):
+                status, out = self.run_here_with(args, no_interpreter)
+                self.assertEqual(status, 0)
+                self.assertTrue(out.startswith(b"\r\npkzip -a D:\\ARC\\"), out[:100])
 
     def test_malformed_configurations_never_crash_or_write(self):
         rng = random.Random(1234)

@@ -89,7 +89,7 @@ class CommandTest(unittest.TestCase):
         for tail in ["/C nosuchprogram x", "/C subdir", "/C C:\\NOWHERE\\TOOL", "/C C:\\BIN\\NONE"]:
             done = self.command(tail)
             self.assertEqual(done.returncode, 1, tail)
-            self.assertEqual(done.stderr, b"Bad command or file name\n", tail)
+            self.assertEqual(done.stderr, b"command: Bad command or file name\n", tail)
 
     def test_tail_must_begin_with_the_switch(self):
         self.program("c/WORK/TOOL")
@@ -116,7 +116,7 @@ class CommandTest(unittest.TestCase):
         target = self.ws.write("c/LOGS/CALLS.LOG", "x\r\n")
         done = self.command("/C del C:\\LOGS\\CALLS.LOG")
         self.assertEqual(done.returncode, 1)
-        self.assertEqual(done.stderr, b"File is not known to be archived (no record of an archiver of this run); "
+        self.assertEqual(done.stderr, b"del: File is not known to be archived (no record of an archiver of this run); "
                                       b"kept: trund removes only what its archiver stored\n")
         self.assertEqual(target.read_bytes(), b"x\r\n")
         # The record is used once.
@@ -151,7 +151,7 @@ class CommandTest(unittest.TestCase):
         for tail, message in cases:
             done = self.command(tail)
             self.assertEqual(done.returncode, 1, tail)
-            self.assertEqual(done.stderr, message, tail)
+            self.assertEqual(done.stderr, b"del: " + message, tail)
         self.assertTrue(kept.exists())
         self.assertTrue((self.ws.root / "c/LOGS/SUB").is_dir())
         self.assertTrue((self.ws.root / "c/LOGS/PIPE.LOG").is_fifo())
@@ -166,7 +166,7 @@ class CommandTest(unittest.TestCase):
             writer.seek(0, os.SEEK_END)
             writer.write(b"after\r\n")
         self.assertEqual(done.returncode, 1)
-        self.assertRegex(done.stderr, rb"^File is in use by a program that writes without appending \(python3, "
+        self.assertRegex(done.stderr, rb"^del: File is in use by a program that writes without appending \(python3, "
                                       rb"process [0-9]+\); kept: [^\n]*\n$")
         self.assertEqual(held.read_bytes(), b"x\r\nafter\r\n")
         self.archived("C:\\LOGS\\HELD.LOG")

@@ -285,7 +285,7 @@ class Rotation(unittest.TestCase):
         self.trund(self.configurations[0])
         command = subprocess.run([str(harness.program("command")), "/C del C:\\LOGS\\PIPE.LOG"], capture_output=True,
                                  timeout=10, env=harness.trund_environment(self.drives))
-        self.assertEqual((command.returncode, command.stderr), (1, b"Access denied\n"))
+        self.assertEqual((command.returncode, command.stderr), (1, b"del: Access denied\n"))
         self.assertTrue((self.logs / "PIPE.LOG").is_fifo())
         self.assertEqual(list(self.arc.iterdir()), [])
 

@@ -1,7 +1,8 @@
 """Long host names reached through their 8.3 aliases, end to end: trund
 measures and archives the file an alias names, the archive's entry
 carries the DOS name, del removes that file and no other, and the
-interpreter's dir shows the aliases."""
+interpreter's dir shows the aliases; a name mapped in TRUND_NAMES keeps
+naming its host file whatever comes and goes beside it."""
 
 import os
 import subprocess
@@ -53,12 +54,56 @@ class ShortNames(ArchiveRun):
         self.assertEqual(done.returncode, 0, done.stderr)
         lines = done.stdout.decode().splitlines()
         self.assertEqual(lines[0], " Directory of C:\\LOGS")
-        rows = [line.split(None, 2) for line in lines[2:-1]]
+        rows = [line.split(None, 2) for line in lines[2:6]]
         self.assertEqual(rows, [["CALLS.LOG", str(len(CONTENT)), "CALLS.LOG"],
                                 ["APPLIC~1.LOG", str(len(NAMES["application.log"])), "application.log"],
                                 ["APPLIC~2.LOG", str(len(NAMES["applications.log"])), "applications.log"],
                                 ["LONGDI~1", "<DIR>", "long directory"]])
-        self.assertEqual(lines[-1].split(), ["4", "entries"])
+        self.assertEqual(lines[6].split(), ["4", "entries"])
+        self.assertIn("TRUND_NAMES", " ".join(lines[7:]), "the aliases' limit is said where they are shown")
+
+    def dir_rows(self, directory, env):
+        done = subprocess.run([str(harness.program("command")), "/C dir " + directory], cwd=self.work,
+                              env=env, capture_output=True, timeout=30, check=False)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        lines = done.stdout.decode().splitlines()
+        count = next(i for i, line in enumerate(lines) if line.strip().endswith(("entry", "entries")))
+        return [line.split(None, 2) for line in lines[2:count]], lines[count + 1:]
+
+    def test_a_mapped_name_keeps_naming_its_file_as_others_come_and_go(self):
+        myapp = self.ws.dir("c/myapp")
+        server = myapp / "application-server.log"
+        server.write_bytes(CONTENT)
+        extra = {"TRUND_NAMES": "C:\\MYAPP\\SERVER.LOG=application-server.log"}
+        env = harness.trund_environment(self.drives, extra)
+        self.assertEqual(self.dir_rows("C:\\MYAPP", env), ([["SERVER.LOG", str(len(CONTENT)), server.name]], []))
+        # Beside it: a long name that takes APPLIC~1 (before it in byte
+        # order), and an entry with the mapped name's own spelling.
+        (myapp / "application-audit.log").write_bytes(b"audit\r\n")
+        (myapp / "server.log").write_bytes(b"not this one")
+        self.config(b"C:\\MYAPP\\SERVER.LOG")
+        status, out = self.run_here(env_extra=extra)
+        self.assertEqual(status, 0)
+        self.assertTrue(out.startswith(echo(b"pkzip -a D:\\ARC\\060905 C:\\MYAPP\\SERVER.LOG")), out)
+        self.assertEqual(entry_bytes(self.arc / "060905.ZIP", "SERVER.LOG"), CONTENT)
+        self.assertEqual(sorted(os.listdir(myapp)), ["application-audit.log", "server.log"])
+        # Made again, it is the file the name measures; the entry spelled
+        # like the mapped name has no DOS name while the mapping holds.
+        server.write_bytes(b"x" * 7)
+        self.config(b"C:\\MYAPP\\SERVER.LOG", limit=b"5000")
+        self.assertEqual(run_trund(self.work, drives=self.drives, env_extra=extra),
+                         (0, b"\r\nCheck  7  against  5000 \r\n"))
+        rows, note = self.dir_rows("C:\\MYAPP", env)
+        self.assertEqual(rows, [["APPLIC~1.LOG", "7", "application-audit.log"], ["SERVER.LOG", "7", server.name],
+                                ["12", "server.log"]])
+        self.assertIn("TRUND_NAMES", " ".join(note))
+
+    def test_a_mapped_name_whose_file_is_gone_names_nothing_else(self):
+        (self.logs / "server.log").write_bytes(b"not this one")
+        self.config(b"C:\\LOGS\\SERVER.LOG", limit=b"5000")
+        self.assertEqual(run_trund(self.work, drives=self.drives,
+                                   env_extra={"TRUND_NAMES": "C:\\LOGS\\SERVER.LOG=application-server.log"}),
+                         (0, b"\r\nError, C:\\LOGS\\SERVER.LOG not found!\r\n\r\nPress any key to continue... "))
 
 
 if __name__ == "__main__":

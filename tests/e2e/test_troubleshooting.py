@@ -56,8 +56,8 @@ class Troubleshooting(ArchiveRun):
         with self.subTest("a working directory outside every mapped directory"):
             self.assertEqual(self.trund(drives=f"C={self.c / 'LOGS'};D={self.d}")[0], CONFIG_FAILURE)
 
-    def test_a_unit_or_a_word_on_line_1_archives_at_every_run(self):
-        for line_1 in (b"10M", b"1k", b"10MB", b"", b"abc"):
+    def test_a_unit_a_word_or_a_negative_number_on_line_1_archives_at_every_run(self):
+        for line_1 in (b"10M", b"1k", b"10MB", b"", b"abc", b"-1", b"&H8000", b"&HFFFF", b"0x1388"):
             with self.subTest(line_1):
                 self.watched(content=b"x" * 11)
                 self.config(b"C:\\LOGS\\CALLS.LOG", limit=line_1)
@@ -67,6 +67,14 @@ class Troubleshooting(ArchiveRun):
         self.watched(content=b"x")
         self.config(b"C:\\LOGS\\CALLS.LOG", limit=b"10 MB")
         self.assertEqual(self.trund()[0], target_failure(b"MB"))
+
+    def test_the_fixes_for_line_1_are_read_as_written(self):
+        self.watched(content=b"x" * 11)
+        for line_1, shown in ((b"65535", b"65535"), (b"&HFFFF&", b"65535"), (b"&H10000", b"65536"),
+                              (b"&H1388", b"5000"), (b"\xef\xbb\xbf5000", b"5000")):
+            with self.subTest(line_1):
+                self.config(b"C:\\LOGS\\CALLS.LOG", limit=line_1)
+                self.assertEqual(self.trund(), (b"\r\nCheck  11  against  " + shown + b" \r\n", b""))
 
     def test_past_2_to_the_24_a_file_a_byte_larger_is_not_larger(self):
         with open(self.log, "wb") as f:
@@ -113,7 +121,7 @@ class Troubleshooting(ArchiveRun):
         with open(self.log, "r+b"):
             out, err = self.trund()
         self.assertIn(b"Adding: CALLS.LOG", out)
-        self.assertRegex(err, rb"^File is in use by a program that writes without appending \(python3, process "
+        self.assertRegex(err, rb"^del: File is in use by a program that writes without appending \(python3, process "
                               rb"[0-9]+\); kept: [^\n]*\n$")
         self.assert_kept(self.log, WATCHED)
 

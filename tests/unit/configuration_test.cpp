@@ -95,6 +95,51 @@ TEST(Configuration, OnlyTheFirstThreeLinesAreRead) {
   }
 }
 
+// Editors add the mark unseen; after it the file reads as it would without.
+TEST(Configuration, AByteOrderMarkAtTheStartIsPassedOver) {
+  const std::string mark = "\xEF\xBB\xBF";
+  const std::string contents[] = {
+      "500000\r\nC:\\X\r\nD:\\ARC\r\n",  // DOS line ends
+      "500000\rC:\\X\rD:\\ARC\r",        // carriage returns alone
+      "500000\r\nC:\\X\r\nD:\\ARC",      // no line end on line 3
+      "500000\nC:\\X\nD:\\ARC\n",        // line feeds alone: still 62
+      "&HFFFF\r\nC:\\X\r\nD:\\ARC\r\n",
+      "\x1a" "500000\r\nC:\\X\r\nD:\\ARC\r\n",
+      "",
+  };
+  for (const std::string& content : contents) {
+    ConfigurationFile plain(content);
+    ConfigurationFile marked(mark + content);
+    const ErrorNumber expected = plain.read();
+    ASSERT_EQ(marked.read(), expected) << content;
+    if (expected != 0) continue;
+    EXPECT_EQ(marked.settings.size_limit, plain.settings.size_limit) << content;
+    EXPECT_EQ(marked.settings.target_file.bytes(), plain.settings.target_file.bytes()) << content;
+    EXPECT_EQ(marked.settings.archive_dir.bytes(), plain.settings.archive_dir.bytes()) << content;
+  }
+  ConfigurationFile marked(mark + contents[0]);
+  ASSERT_EQ(marked.read(), 0);
+  EXPECT_EQ(marked.settings.size_limit, 500000);
+}
+
+TEST(Configuration, OnlyAWholeMarkAtTheVeryStartIsPassedOver) {
+  struct Case {
+    std::string bytes;
+    Single size_limit;
+    std::string target_file;
+  };
+  for (const Case& c : {
+           Case{"\xEF\xBB" "1\r\nC:\\X\r\nD:\\ARC\r\n", 0, "C:\\X"},
+           Case{"\xEF\xBB\xBF\xEF\xBB\xBF" "1\r\nC:\\X\r\nD:\\ARC\r\n", 0, "C:\\X"},
+           Case{"1\r\n\xEF\xBB\xBF" "C:\\X\r\nD:\\ARC\r\n", 1, "\xEF\xBB\xBF" "C:\\X"},
+       }) {
+    ConfigurationFile file(c.bytes);
+    ASSERT_EQ(file.read(), 0) << c.bytes;
+    EXPECT_EQ(file.settings.size_limit, c.size_limit) << c.bytes;
+    EXPECT_EQ(file.settings.target_file.bytes(), c.target_file) << c.bytes;
+  }
+}
+
 TEST(Configuration, TheFileStaysOpenOnItsChannel) {
   ConfigurationFile file("1\r\nC:\\X\r\nD:\\ARC\r\n");
   ASSERT_EQ(file.read(), 0);

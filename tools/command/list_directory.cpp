@@ -2,9 +2,12 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+
 #include "common/dos_name.h"
 #include "services/full_file_name.h"
 #include "services/name_bytes.h"
+#include "services/platform/host/drive_map.h"
 #include "services/platform/host/host_paths.h"
 #include "services/short_names.h"
 
@@ -37,6 +40,29 @@ std::string directory_title(std::string full_name) {
   return full_name;
 }
 
+// The DOS name shown for each entry: the name TRUND_NAMES maps to its
+// host name, else its own or its alias, none when a mapping took that.
+// Answers whether an alias is among them.
+bool apply_mapped_names(std::vector<EntryName>& entries, const std::string& full_directory_name) {
+  const host::DriveMap drives = host::DriveMap::from_environment();
+  const auto mapped = drives.names().entries_in(full_directory_name);
+  bool alias_shown = false;
+  for (EntryName& entry : entries) {
+    const auto own = std::find_if(mapped.begin(), mapped.end(),
+                                  [&](const host::NameMap::Entry* name) { return name->host_name == entry.host_name; });
+    if (own != mapped.end()) {
+      entry.dos_name = (*own)->dos_name;
+      continue;
+    }
+    const bool taken = entry.dos_name && std::any_of(mapped.begin(), mapped.end(), [&](const host::NameMap::Entry* name) {
+                         return equal_ignoring_case(name->dos_name, *entry.dos_name);
+                       });
+    if (taken) entry.dos_name.reset();
+    alias_shown = alias_shown || (entry.dos_name && !equal_ignoring_case(*entry.dos_name, entry.host_name));
+  }
+  return alias_shown;
+}
+
 }  // namespace
 
 bool is_dir_command(std::string_view name) { return equal_ignoring_case(name, "dir"); }
@@ -58,13 +84,18 @@ BuiltinOutcome list_directory(const std::vector<std::string>& arguments, std::FI
   if (!names) return {1, "Access denied"};
 
   std::fprintf(out, " Directory of %s\n\n", directory_title(found.full_name).c_str());
-  const std::vector<EntryName> entries = short_names(*names);
+  std::vector<EntryName> entries = short_names(*names);
+  const bool alias_shown = apply_mapped_names(entries, found.full_name);
   for (const EntryName& entry : entries) {
     const std::string size = size_column(found.location.path + "/" + entry.host_name);
     std::fprintf(out, "%-12s %10s  %s\n", entry.dos_name.value_or("").c_str(), size.c_str(),
                  shown(entry.host_name).c_str());
   }
   std::fprintf(out, "%13zu %s\n", entries.size(), entries.size() == 1 ? "entry" : "entries");
+  if (alias_shown) {
+    std::fputs("A ~N name can move to another file as files come and go here; for trund.cfg\n"
+               "map a name that stays put in TRUND_NAMES.\n", out);
+  }
   return {0, ""};
 }
 

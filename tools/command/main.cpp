@@ -16,6 +16,7 @@
 #include "command/program_search.h"
 #include "command/run_program.h"
 #include "common/dos_name.h"
+#include "common/error_line.h"
 
 namespace {
 
@@ -24,11 +25,12 @@ using namespace trund::interpreter;
 
 constexpr int failed = 1;
 
-void tell(const std::string& message) { std::fprintf(stderr, "%s\n", message.c_str()); }
+// The interpreter's own messages; a built-in command's carry its name.
+void tell(const std::string& message) { stand_in::tell_error("command", message); }
 
 // The interpreter's status after a built-in command, its message told.
-int ended(const BuiltinOutcome& outcome) {
-  if (outcome.status != 0) tell(outcome.message);
+int ended(std::string_view command, const BuiltinOutcome& outcome) {
+  if (outcome.status != 0) stand_in::tell_error(command, outcome.message);
   return outcome.status;
 }
 
@@ -74,8 +76,8 @@ int main(int argc, char** argv) {
   if (words->empty()) return 0;
   const std::string& name = words->front();
   const std::vector<std::string> arguments(words->begin() + 1, words->end());
-  if (is_delete_command(name)) return ended(delete_file(arguments));
-  if (is_dir_command(name)) return ended(list_directory(arguments, stdout));
+  if (is_delete_command(name)) return ended("del", delete_file(arguments));
+  if (is_dir_command(name)) return ended("dir", list_directory(arguments, stdout));
   const auto path = program_path(name);
   if (!path) {
     tell("Bad command or file name");

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/dos_name.h"
+#include "common/error_line.h"
 #include "pkzip/add_file.h"
 #include "pkzip/archive_name.h"
 #include "pkzip/command_line.h"
@@ -21,7 +22,7 @@ namespace {
 using namespace trund;
 using namespace trund::pkzip;
 
-void complain(const std::string& message) { std::fprintf(stderr, "pkzip: %s\n", message.c_str()); }
+void complain(const std::string& message) { stand_in::tell_error("pkzip", message); }
 
 // The host path of the archive, or a complaint already made.
 std::optional<std::string> archive_path(const std::string& name, std::string& shown) {
@@ -100,7 +101,7 @@ int main(int argc, char** argv) {
   const auto parsed = parse_command_line(words);
   if (const auto* error = std::get_if<CommandLineError>(&parsed)) {
     complain(error->message);
-    std::fprintf(stderr, "%s\n", usage_line);
+    complain(usage_line);
     return exit_status::bad_command_line;
   }
   return add_files(std::get<AddRequest>(parsed));

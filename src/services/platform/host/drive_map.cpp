@@ -74,7 +74,9 @@ std::string dos_directory(std::string_view host_rest) {
 
 }  // namespace
 
-DriveMap::DriveMap(std::optional<std::string_view> drives_variable, std::string_view working_directory) {
+DriveMap::DriveMap(std::optional<std::string_view> drives_variable, std::string_view working_directory,
+                   std::optional<std::string_view> names_variable)
+    : names_(names_variable) {
   if (!drives_variable || drives_variable->empty()) {
     directories_.emplace(std::uint8_t{'C'}, std::string(1, '/'));
   } else {
@@ -105,12 +107,15 @@ DriveMap::DriveMap(std::optional<std::string_view> drives_variable, std::string_
 }
 
 DriveMap DriveMap::from_environment() {
-  const char* variable = std::getenv("TRUND_DRIVES");
+  const auto variable = [](const char* name) {
+    const char* value = std::getenv(name);
+    return value ? std::optional<std::string_view>(value) : std::nullopt;
+  };
   char cwd[PATH_MAX];
   const char* working = getcwd(cwd, sizeof cwd);
   // Without a working directory no mapped directory holds it.
-  return DriveMap(variable ? std::optional<std::string_view>(variable) : std::nullopt,
-                  working ? std::string_view(working) : std::string_view());
+  return DriveMap(variable("TRUND_DRIVES"), working ? std::string_view(working) : std::string_view(),
+                  variable("TRUND_NAMES"));
 }
 
 std::optional<std::string> DriveMap::directory(std::uint8_t letter) const {

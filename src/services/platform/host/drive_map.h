@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "services/platform/host/name_map.h"
+
 namespace trund::host {
 
 class DriveMap {
@@ -20,9 +22,12 @@ class DriveMap {
   // maps C to "/". A value whose entries are all malformed maps no drive at
   // all: every name then answers "path not found".
   // working_directory decides the current drive and its directory.
-  DriveMap(std::optional<std::string_view> drives_variable, std::string_view working_directory);
+  // names_variable is TRUND_NAMES (name_map.h).
+  DriveMap(std::optional<std::string_view> drives_variable, std::string_view working_directory,
+           std::optional<std::string_view> names_variable = std::nullopt);
 
-  // From the environment and the process's working directory.
+  // From the environment (TRUND_DRIVES, TRUND_NAMES) and the process's
+  // working directory.
   static DriveMap from_environment();
 
   // The host directory of a drive letter (either case); none when unmapped.
@@ -44,11 +49,15 @@ class DriveMap {
   // the working directory itself. None when no mapped directory holds it.
   const std::optional<std::string>& working_directory() const { return working_directory_; }
 
+  // The DOS names mapped to host names.
+  const NameMap& names() const { return names_; }
+
  private:
   std::map<std::uint8_t, std::string> directories_;  // by upper-case letter
   std::uint8_t current_drive_ = 'C';
   std::optional<std::string> current_directory_;  // of current_drive_
   std::optional<std::string> working_directory_;  // when current_directory_ is known
+  NameMap names_;
 };
 
 }  // namespace trund::host

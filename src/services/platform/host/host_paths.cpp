@@ -32,20 +32,6 @@ constexpr std::array<DosDevice, 12> dos_devices{{
     {"CLOCK$", std::nullopt},
 }};
 
-bool is_separator(char byte) { return byte == '\\' || byte == '/'; }
-
-std::vector<std::string_view> components_of(std::string_view path) {
-  std::vector<std::string_view> components;
-  std::size_t start = 0;
-  for (std::size_t i = 0; i <= path.size(); ++i) {
-    if (i == path.size() || is_separator(path[i])) {
-      if (i > start) components.push_back(path.substr(start, i - start));
-      start = i + 1;
-    }
-  }
-  return components;
-}
-
 std::string joined(const std::string& dir, std::string_view name) {
   std::string path = dir;
   if (path.empty() || path.back() != '/') path.push_back('/');
@@ -151,7 +137,34 @@ bool leads_to_directory(const Match& match) {
 
 platform::DosError path_not_found() { return platform::DosError{platform::dos_error::path_not_found}; }
 
+// Where a mapped name leads: its host name is there or missing, whatever
+// else the directory holds.
+platform::Answer<HostLocation> mapped_location(const std::string& path) {
+  struct stat info {};
+  if (lstat(path.c_str(), &info) == 0) return HostLocation{HostLocation::Kind::entry, path, std::nullopt};
+  if (errno == ENOENT) return HostLocation{HostLocation::Kind::missing, path, std::nullopt};
+  return refused<HostLocation>(lookup_refusal(errno));
+}
+
 }  // namespace
+
+namespace {
+
+bool is_separator(char byte) { return byte == '\\' || byte == '/'; }
+
+}  // namespace
+
+std::vector<std::string_view> components_of(std::string_view path) {
+  std::vector<std::string_view> components;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= path.size(); ++i) {
+    if (i == path.size() || is_separator(path[i])) {
+      if (i > start) components.push_back(path.substr(start, i - start));
+      start = i + 1;
+    }
+  }
+  return components;
+}
 
 std::optional<DosDevice> dos_device(std::string_view last_component) {
   const std::string_view base = last_component.substr(0, last_component.find('.'));
@@ -170,6 +183,7 @@ bool plain_component(std::string_view component) {
 // A full name taken apart for its lookup: the drive's directory, the
 // components, and where the lookup begins.
 struct Lookup {
+  std::uint8_t drive;
   std::string drive_directory;
   std::vector<std::string_view> components;
   std::string start;         // the host directory the first looked-up component is in
@@ -186,7 +200,7 @@ std::optional<Lookup> lookup_of(const DriveMap& drives, std::string_view full_na
   const auto letter = static_cast<std::uint8_t>(full_name[0]);
   std::optional<std::string> drive_directory = drives.directory(letter);
   if (!drive_directory) return std::nullopt;
-  Lookup lookup{std::move(*drive_directory), components_of(full_name.substr(2)), "", 0};
+  Lookup lookup{letter, std::move(*drive_directory), components_of(full_name.substr(2)), "", 0};
   lookup.start = lookup.drive_directory;
 
   const std::optional<std::string> current = drives.current_directory(letter);
@@ -219,6 +233,9 @@ platform::Answer<HostLocation> locate(const DriveMap& drives, std::string_view f
     const bool last = i + 1 == components.size();
     if (last) {
       if (const auto device = dos_device(component)) return HostLocation{HostLocation::Kind::device, "", device};
+      if (const auto mapped = drives.names().host_name(lookup->drive, components)) {
+        return mapped_location(joined(path, *mapped));
+      }
     }
     const Match match = match_entry(path, component, known_missing);
     if (match.refusal) return refused<HostLocation>(*match.refusal);
@@ -241,6 +258,10 @@ std::optional<std::string> path_as_written(const DriveMap& drives, std::string_v
     path = joined(path, lookup->components[i]);
   }
   if (dos_device(lookup->components.back())) return std::nullopt;
+  if (const auto mapped = drives.names().host_name(lookup->drive, lookup->components)) {
+    path.resize(path.size() - lookup->components.back().size());
+    path.append(*mapped);
+  }
   return path;
 }
 

@@ -9,7 +9,9 @@
 // first in byte order), else, last resort, the entry whose alias it is
 // (services/short_names.h: APPLIC~1.LOG for application.log). A last
 // component whose base name (before any ".") is a DOS device name names
-// that device, in any directory that exists and with any extension.
+// that device, in any directory that exists and with any extension. A
+// full name that TRUND_NAMES maps (name_map.h) names its host name in the
+// directory its path leads to, and nothing else, there or not.
 #pragma once
 
 #include <optional>
@@ -30,6 +32,10 @@ struct DosDevice {
   std::string_view name;
   std::optional<std::string_view> host_path;
 };
+
+// The components of a path below a drive: "\\" and "/" both separate,
+// empty components are passed over.
+std::vector<std::string_view> components_of(std::string_view path);
 
 // The device a last component names, if any (the component as it stands
 // in a full name, in upper case).

@@ -1,0 +1,17 @@
+// What the DOS test tools share: the command tail, files written whole,
+// messages and the exit.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace tool {
+
+// The command tail from the PSP, without the leading blanks.
+std::string_view command_tail();
+// Creates (or truncates) the file and writes the bytes; false on failure.
+bool write_file(std::string_view name, const std::uint8_t* bytes, std::uint16_t count);
+void print(std::string_view text);
+[[noreturn]] void exit(std::uint8_t status);
+
+}  // namespace tool
