@@ -38,10 +38,17 @@ function(trund_dos_program target exe_name)
                      VERBATIM)
 endfunction()
 
+# The DOS realisation of the seam.
+file(GLOB TRUND_DOS_PLATFORM_SOURCES CONFIGURE_DEPENDS src/services/platform/dos/*.cpp)
+add_library(trund_dos_platform STATIC ${TRUND_DOS_PLATFORM_SOURCES} src/services/interrupt_vectors.cpp)
+target_link_libraries(trund_dos_platform PUBLIC trund_dos_calls trund_dos_runtime)
+
 # The tools that the DOSBox tests run beside trund.
-foreach(tool SCRSAVE KEYSTUFF RTCHECK)
+foreach(tool SCRSAVE KEYSTUFF RTCHECK SEAMCHK MEMHOLD)
   string(TOLOWER ${tool} source)
   trund_dos_program(dos_tool_${source} ${tool} DIRECTORY test-tools SOURCES tests/dos/tools/${source}.cpp
                                                                             tests/dos/tools/tool_support.cpp)
   target_include_directories(dos_tool_${source} PRIVATE tests/dos/tools)
 endforeach()
+target_link_libraries(dos_tool_seamchk PRIVATE trund_dos_platform)
+

@@ -23,9 +23,9 @@ def symbols(elf):
 
 def mz_header(image_bytes, data_load, stack_top):
     file_bytes = HEADER_PARAGRAPHS * 16 + image_bytes
-    # The whole data segment is in memory: what the image leaves of it is
-    # the extra memory the program needs at least.
-    needed = data_load + SEGMENT_BYTES - image_bytes
+    # At least the data segment up to the top of the stack; the heap above
+    # it takes what else the memory block holds.
+    needed = data_load + stack_top - image_bytes
     min_alloc = (needed + 15) // 16
     return struct.pack(
         "<2sHHHHHHHHHHHHH",

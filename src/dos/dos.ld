@@ -1,6 +1,6 @@
 /* Every program of the DOS build: code from offset 0 of its own segment,
    then, from the next paragraph, the data segment (read-only data, data,
-   zero-filled data, the heap, the stack at its top). Both segments start at
+   zero-filled data, the stack, the heap). Both segments start at
    offset 0, so their addresses overlap by design. */
 ENTRY(_start)
 SECTIONS
@@ -27,13 +27,13 @@ SECTIONS
     . = ALIGN(16);
     __bss_end = .;
   }
-  __heap_start = __bss_end;
-  /* The segment's last 16 bytes stay unused: a 32-bit stack pointer must
-     never carry past 64 KiB. */
-  __stack_top = 0xFFF0;
+  /* The stack, then the heap up to the end of the segment (less 16 bytes:
+     32-bit offsets never reach 64 KiB) or of the memory block. */
   __stack_bytes = 0x2000;
-  __heap_end = __stack_top - __stack_bytes;
-  ASSERT(__heap_start <= __heap_end, "data segment full: no room for the heap and the stack")
+  __stack_top = __bss_end + __stack_bytes;
+  __heap_start = __stack_top;
+  __data_segment_end = 0xFFF0;
+  ASSERT(__heap_start <= __data_segment_end, "data segment full: no room for the stack")
   ASSERT(__code_bytes <= 0x10000, "code beyond one 64 KiB segment")
   /DISCARD/ : { *(.eh_frame*) *(.comment) *(.note*) *(.fini_array*) *(.dtors*) }
 }

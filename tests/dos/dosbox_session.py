@@ -26,7 +26,7 @@ STATUS_LEVELS = (0, 1, 255)
 @dataclass
 class Case:
     """One run of a DOS program. `drives` maps a drive letter ("C", "D")
-    to {relative path: bytes}; `cwd` is the DOS directory it runs in;
+    to {relative path: bytes, or a size for a sparse file}; `cwd` is the DOS directory it runs in;
     `program` the command (a program on Y:, with its arguments); `stdin`
     bytes for a redirected standard input, or None for the keyboard;
     `redirect_stdout` False to leave standard output on the screen;
@@ -102,7 +102,11 @@ def _lay_out(root, files):
     for relative, data in files.items():
         path = root / relative
         path.parent.mkdir(parents=True, exist_ok=True)
-        path.write_bytes(data)
+        if isinstance(data, int):  # a sparse file of that size
+            with open(path, "wb") as f:
+                f.truncate(data)
+        else:
+            path.write_bytes(data)
 
 
 def _script(tools, results, case_dirs, cases):

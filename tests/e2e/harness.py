@@ -4,6 +4,7 @@ files in temporary directories."""
 import argparse
 import glob
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -20,6 +21,29 @@ def program(name="trund"):
     if name == "trund":
         return BUILD / "bin" / "trund"
     return BUILD / "libexec" / "trund" / name
+
+
+def programs_for_another_user(test, directory, user):
+    """trund and its stand-ins copied to directory/programs, in the layout
+    of a build (bin/, libexec/trund/), where a user other than the build's
+    owner can reach them: a private build tree (a 0700 clone or home) is
+    closed to that user. Answers the copied trund; skips the test, with
+    the reason, when even the copy cannot be run as that user."""
+    copied = Path(directory) / "programs"
+    for name in ("trund", "command", "pkzip"):
+        source = program(name)
+        target = copied / source.relative_to(BUILD)
+        target.parent.mkdir(parents=True, exist_ok=True)
+        shutil.copy2(source, target)
+    for path in [copied] + [p for p in copied.rglob("*")]:
+        path.chmod(0o755)
+    trund = copied / "bin" / "trund"
+    try:
+        subprocess.run([str(trund), "--version"], preexec_fn=user, capture_output=True, timeout=10, check=True,
+                       cwd="/")
+    except (subprocess.CalledProcessError, PermissionError) as failure:
+        test.skipTest("trund cannot be run as another user from %s: %s" % (directory, failure))
+    return trund
 
 
 def statically_linked(path):

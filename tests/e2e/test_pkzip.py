@@ -381,7 +381,7 @@ class PkzipOnItsOwnFileSystemTest(unittest.TestCase):
         self.assertEqual((self.mount_point / "060905.ZIP").read_bytes(), before)
         self.assertEqual(leftovers(self.mount_point, {"060905.ZIP"}), [])
 
-    def test_unwritable_directory_leaves_the_old_archive(self):
+    def test_read_only_file_system_leaves_the_old_archive(self):
         self.mount("size=1m")
         with zipfile.ZipFile(self.mount_point / "060905.ZIP", "w") as z:
             z.writestr("EARLIER.LOG", b"earlier")
@@ -392,7 +392,7 @@ class PkzipOnItsOwnFileSystemTest(unittest.TestCase):
         for archive in ["D:\\060905", "D:\\NEW"]:
             done = self.pkzip("-a", archive, "C:\\LOGS\\CALLS.LOG")
             self.assertEqual(done.returncode, 3, archive)
-            self.assertIn(b"Access denied", done.stderr)
+            self.assertIn(b"cannot write: Read-only file system", done.stderr)
         self.assertEqual((self.mount_point / "060905.ZIP").read_bytes(), before)
         self.assertEqual(leftovers(self.mount_point, {"060905.ZIP"}), [])
 

@@ -1,15 +1,22 @@
 """Long host names reached through their 8.3 aliases, end to end: trund
 measures and archives the file an alias names, the archive's entry
-carries the DOS name, del removes that file and no other, and the
+carries the DOS name and, in its comment, the host name, del removes that file and no other, and the
 interpreter's dir shows the aliases; a name mapped in TRUND_NAMES keeps
 naming its host file whatever comes and goes beside it."""
 
 import os
 import subprocess
+import zipfile
 
 import harness
 from archive_run import CONTENT, ArchiveRun, echo
 from harness import entry_bytes, run_trund, unzip
+
+def entry_comment(archive, name):
+    """The entry's comment: the host file it came from, below its drive."""
+    with zipfile.ZipFile(archive) as z:
+        return z.getinfo(name).comment
+
 
 NAMES = {"application.log": b"the first\r\n" * 40, "applications.log": b"the second\r\n" * 40}
 
@@ -36,6 +43,7 @@ class ShortNames(ArchiveRun):
         archive = self.arc / "060905.ZIP"
         self.assertEqual(unzip("-Z1", archive).stdout.splitlines(), [b"APPLIC~1.LOG"])
         self.assertEqual(entry_bytes(archive, "APPLIC~1.LOG"), NAMES["application.log"])
+        self.assertEqual(entry_comment(archive, "APPLIC~1.LOG"), b"logs/application.log")
         self.assertEqual(sorted(os.listdir(self.logs)), ["applications.log"])
 
     def test_a_long_name_without_its_alias_is_not_found(self):
@@ -86,6 +94,7 @@ class ShortNames(ArchiveRun):
         self.assertEqual(status, 0)
         self.assertTrue(out.startswith(echo(b"pkzip -a D:\\ARC\\060905 C:\\MYAPP\\SERVER.LOG")), out)
         self.assertEqual(entry_bytes(self.arc / "060905.ZIP", "SERVER.LOG"), CONTENT)
+        self.assertEqual(entry_comment(self.arc / "060905.ZIP", "SERVER.LOG"), b"myapp/application-server.log")
         self.assertEqual(sorted(os.listdir(myapp)), ["application-audit.log", "server.log"])
         # Made again, it is the file the name measures; the entry spelled
         # like the mapped name has no DOS name while the mapping holds.

@@ -3,6 +3,7 @@ row: each cause gives the screen or the message the table names, and
 where the table gives a fix, the fix works."""
 
 import os
+import shutil
 import subprocess
 
 import harness
@@ -18,11 +19,11 @@ class Troubleshooting(ArchiveRun):
         super().setUp()
         self.log = self.watched(content=WATCHED)
 
-    def trund(self, drives=None, cwd=None, env_extra=None, preexec_fn=None):
+    def trund(self, drives=None, cwd=None, env_extra=None, preexec_fn=None, executable=None):
         """trund with its standard error, as a log that keeps both has them."""
         env = harness.trund_environment(self.drives if drives is None else drives,
                                         dict(harness.clock_at("1996-06-14 09:05:30"), **(env_extra or {})))
-        done = subprocess.run([str(harness.program())], cwd=cwd or self.work, env=env, stdin=subprocess.DEVNULL,
+        done = subprocess.run([str(executable or harness.program())], cwd=cwd or self.work, env=env, stdin=subprocess.DEVNULL,
                               stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=30, check=False,
                               preexec_fn=preexec_fn)
         self.assertEqual(done.returncode, 0, "the status is 0 in every outcome")
@@ -111,10 +112,61 @@ class Troubleshooting(ArchiveRun):
         # Root may write anywhere: then trund runs as nobody, who may read
         # the workspace but not write to the archive directory.
         self.ws.root.chmod(0o755)
-        as_nobody = (lambda: (os.setgid(65534), os.setuid(65534))) if os.geteuid() == 0 else None
-        err = self.trund(preexec_fn=as_nobody)[1]
+        as_nobody, trund = None, None
+        if os.geteuid() == 0:
+            as_nobody = lambda: (os.setgid(65534), os.setuid(65534))
+            trund = harness.programs_for_another_user(self, self.ws.root, as_nobody)
+        err = self.trund(preexec_fn=as_nobody, executable=trund)[1]
         self.assertEqual(err, b"pkzip: D:\\ARC\\060905.ZIP: cannot write: Access denied\n")
         self.assert_kept(self.log, WATCHED)
+
+    def read_only(self, directory):
+        """Runs trund with directory mounted read-only (in a mount namespace
+        of its own); skips when the host allows no such namespace."""
+        script = 'mount --bind "$1" "$1" && mount -o remount,bind,ro "$1" && shift && exec "$@"'
+        probe = subprocess.run(["unshare", "-rm", "sh", "-c", script, "sh", str(directory), "true"],
+                               capture_output=True, timeout=10, check=False)
+        if probe.returncode != 0:
+            self.skipTest("no read-only mount in a namespace of its own here: %s" % probe.stderr.decode().strip())
+        env = harness.trund_environment(self.drives, harness.clock_at("1996-06-14 09:05:30"))
+        done = subprocess.run(["unshare", "-rm", "sh", "-c", script, "sh", str(directory), str(harness.program())],
+                              cwd=self.work, env=env, stdin=subprocess.DEVNULL, capture_output=True, timeout=30)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        return done.stdout, done.stderr
+
+    def test_a_read_only_file_system_is_named_as_such(self):
+        self.config(b"C:\\LOGS\\CALLS.LOG")
+        with self.subTest("the archive directory"):
+            out, err = self.read_only(self.arc)
+            self.assertEqual(err, b"pkzip: D:\\ARC\\060905.ZIP: cannot write: Read-only file system\n")
+            self.assert_kept(self.log, WATCHED)
+        with self.subTest("the watched file's directory"):
+            out, err = self.read_only(self.c / "LOGS")
+            self.assertIn(b"Adding: CALLS.LOG", out)
+            self.assertRegex(err, rb"^del: [^\n]*Read-only file system[^\n]*\n$")
+            self.assert_kept(self.log, WATCHED)
+
+    def test_a_directory_as_the_watched_file_is_not_found(self):
+        self.config(b"C:\\LOGS", limit=b"0")
+        self.assertEqual(self.trund(), (target_failure(b"C:\\LOGS"), b""))
+        self.assert_kept(self.log, WATCHED)
+
+    def test_a_trund_away_from_its_interpreter(self):
+        self.config(b"C:\\LOGS\\CALLS.LOG")
+        alone = self.ws.dir("alone")
+        shutil.copy2(harness.program(), alone / "trund")
+        out, _ = self.trund(executable=alone / "trund")
+        self.assertEqual(out, echo(b"pkzip -a D:\\ARC\\060905 C:\\LOGS\\CALLS.LOG") +
+                         target_failure(b"C:\\LOGS\\CALLS.LOG"))
+        self.assert_kept(self.log, WATCHED)
+        # The fix: a link in its place, which leads back to where trund
+        # finds ../libexec/trund/command.
+        (alone / "trund").unlink()
+        (alone / "trund").symlink_to(harness.program())
+        out, err = self.trund(executable=alone / "trund")
+        self.assertIn(b"Adding: CALLS.LOG", out)
+        self.assertEqual(err, b"")
+        self.assertFalse(os.path.exists(self.log))
 
     def test_a_file_another_program_has_open_is_archived_and_kept(self):
         self.config(b"C:\\LOGS\\CALLS.LOG")

@@ -21,7 +21,8 @@ BuiltinOutcome refused(std::string message) { return {1, std::move(message)}; }
 
 BuiltinOutcome unlink_refused() {
   if (errno == ENOENT) return refused("File not found");
-  if (errno == EACCES || errno == EPERM || errno == EROFS || errno == EISDIR) return refused("Access denied");
+  if (errno == EROFS) return refused("Read-only file system");
+  if (errno == EACCES || errno == EPERM || errno == EISDIR) return refused("Access denied");
   return refused(std::strerror(errno));
 }
 

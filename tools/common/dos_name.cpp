@@ -59,4 +59,12 @@ std::variant<ResolvedName, NameRefusal> resolve_dos_name(std::string_view name) 
   return ResolvedName{full, std::get<host::HostLocation>(location)};
 }
 
+std::string path_below_drive(const ResolvedName& name) {
+  const std::string& path = name.location.path;
+  const auto drive = host::DriveMap::from_environment().directory(static_cast<std::uint8_t>(name.full_name[0]));
+  if (!drive || !path.starts_with(*drive)) return path;
+  const std::size_t skip = drive->size() + (drive->ends_with('/') ? 0 : 1);
+  return skip <= path.size() ? path.substr(skip) : std::string();
+}
+
 }  // namespace trund::stand_in

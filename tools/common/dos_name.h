@@ -31,4 +31,9 @@ struct ResolvedName {
 // Both steps at once.
 std::variant<ResolvedName, NameRefusal> resolve_dos_name(std::string_view name);
 
+// The host file's own name as it stands below its drive's directory
+// ("var/log/myapp/application-server.log" for C=/), for telling which
+// host file a DOS name was.
+std::string path_below_drive(const ResolvedName& name);
+
 }  // namespace trund::stand_in

@@ -34,8 +34,9 @@ std::string words_for(int error_number) {
       return "File not found";
     case EACCES:
     case EPERM:
-    case EROFS:
       return "Access denied";
+    case EROFS:
+      return "Read-only file system";
     case ENOSPC:
     case EDQUOT:
       return "Disk full";

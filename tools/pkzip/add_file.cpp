@@ -5,7 +5,9 @@
 #include <unistd.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -133,7 +135,9 @@ AddOutcome add_file(const std::string& archive_path, const std::string& archive_
   }
   if (index < 0 ||
       zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 0) != 0 ||
-      zip_file_set_mtime(archive, static_cast<zip_uint64_t>(index), opened.st_mtime, 0) != 0) {
+      zip_file_set_mtime(archive, static_cast<zip_uint64_t>(index), opened.st_mtime, 0) != 0 ||
+      zip_file_set_comment(archive, static_cast<zip_uint64_t>(index), file.comment.data(),
+                           static_cast<zip_uint16_t>(std::min<std::size_t>(file.comment.size(), UINT16_MAX)), 0) != 0) {
     const std::string why = libzip_words(zip_get_error(archive));
     zip_discard(archive);
     progress.end("not added");

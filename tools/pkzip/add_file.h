@@ -14,6 +14,7 @@ struct FileToAdd {
   std::string host_path;
   std::string entry_name;  // the name wanted in the archive
   std::string shown_name;  // the name messages give
+  std::string comment;     // the entry's comment: which host file it came from
 };
 
 struct AddOutcome {

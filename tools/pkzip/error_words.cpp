@@ -13,8 +13,9 @@ std::string describe_error_number(int error_number) {
       return "Disk full";
     case EACCES:
     case EPERM:
-    case EROFS:
       return "Access denied";
+    case EROFS:
+      return "Read-only file system";
     case ENOENT:
       return "File not found";
     case ENOTDIR:

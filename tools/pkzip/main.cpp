@@ -68,7 +68,8 @@ std::optional<FileToAdd> file_to_add(const std::string& name) {
     complain(found.full_name + ": a device is not a file");
     return std::nullopt;
   }
-  return FileToAdd{found.location.path, std::string(last_component(found.full_name)), found.full_name};
+  return FileToAdd{found.location.path, std::string(last_component(found.full_name)), found.full_name,
+                   stand_in::path_below_drive(found)};
 }
 
 int add_files(const AddRequest& request) {

@@ -24,8 +24,13 @@ dos_int21:
     movl 12(%ebp), %edx
     movl 16(%ebp), %esi
     movl 20(%ebp), %edi
+    // Function 59h changes DS, ES and BP: all three are kept.
     pushl %ebp
+    pushw %ds
+    pushw %es
     int $0x21
+    popw %es
+    popw %ds
     popl %ebp
     movl %eax, 0(%ebp)
     movl %ebx, 4(%ebp)
