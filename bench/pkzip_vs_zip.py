@@ -227,7 +227,7 @@ def slopes(points):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--build", required=True)
-    parser.add_argument("--floor", required=True, help="bench/deflate_floor.c, built")
+    parser.add_argument("--floor", default=None, help="bench/deflate_floor.c, built (default: built here)")
     parser.add_argument("--sizes-mib", default="16,256,1024",
                         help="log sizes in MiB, comma-separated (fractions allowed, at least 1 KiB)")
     parser.add_argument("--processors", default="1,all",
@@ -239,7 +239,6 @@ def main():
     parser.add_argument("--no-targets", action="store_true", help="report only; exit 0 whatever the figures")
     args = parser.parse_args()
     args.pkzip = Path(args.build).resolve() / "libexec" / "trund" / "pkzip"
-    args.floor = Path(args.floor).resolve()
     for tool in ("zip", "pigz", "taskset"):
         if shutil.which(tool) is None:
             sys.exit("%s is not installed" % tool)
@@ -258,6 +257,11 @@ def main():
     if shutil.disk_usage(work).free < needed:
         sys.exit("%s has less than the %d MiB free that the logs and archives need" % (work, needed // MIB))
     logs = logs_for(work, sizes)
+    if args.floor is None:
+        args.floor = work / "deflate_floor"
+        subprocess.run(["gcc", "-O2", "-o", str(args.floor), str(Path(__file__).resolve().parent / "deflate_floor.c"),
+                        "-l:libdeflate.a", "-lpthread"], check=True)
+    args.floor = Path(args.floor).resolve()
     env = dict(os.environ, TRUND_DRIVES="C=%s" % work)
 
     print("machine: %d processors, load average %s" % (os.cpu_count(),
