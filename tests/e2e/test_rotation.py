@@ -84,10 +84,17 @@ def start_helper(test, code, *args):
     return helper
 
 
+def first_line_number(piece):
+    found = re.search(rb"\n\S+ (\d{8}) ", b"\n" + piece)
+    return int(found.group(1)) if found else -1
+
+
 def lines_of(pieces):
     """How often each (tag, number) is in the pieces of one file, taken in
-    order (a line the archiver cut in two joins up again)."""
-    return collections.Counter((tag.decode(), int(n)) for tag, n in LINE.findall(b"".join(pieces)))
+    the order of their lines (a line cut in two between two entries, of one
+    archive or of two, joins up again)."""
+    ordered = sorted(pieces, key=first_line_number)
+    return collections.Counter((tag.decode(), int(n)) for tag, n in LINE.findall(b"".join(ordered)))
 
 
 class Rotation(unittest.TestCase):
@@ -133,8 +140,10 @@ class Rotation(unittest.TestCase):
             self.configurations.append(directory)
 
     def trund(self, configuration, user=None):
+        # Each run in a session of its own, as cron, a timer or a shell start it.
         return subprocess.run([str(harness.program())], cwd=configuration, stdin=subprocess.DEVNULL,
-                              stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, timeout=60, preexec_fn=user,
+                              stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, timeout=120, preexec_fn=user,
+                              start_new_session=True,
                               env=harness.trund_environment(self.drives, {"XDG_RUNTIME_DIR": ""}))
 
     def rotate_while(self, busy, configuration, interval=0.02, user=None):
@@ -172,7 +181,7 @@ class Rotation(unittest.TestCase):
         archives (in the order they were added) and in the file."""
         stem = name.split(".")[0]
         pieces = []
-        for archive in sorted(self.arc.glob("*.ZIP")):
+        for archive in sorted(self.arc.parent.glob("*/*.ZIP")):
             with zipfile.ZipFile(archive) as z:
                 self.assertIsNone(z.testzip())
                 for entry in z.infolist():
@@ -244,6 +253,48 @@ class Rotation(unittest.TestCase):
         runs = sum(r[0] for r in results.values())
         self.assert_each_line_once("ONE.LOG", "W1", count, duplicates_allowed=runs * self.lines_in_a_block())
         self.assert_each_line_once("TWO.LOG", "W2", count, duplicates_allowed=runs * self.lines_in_a_block())
+
+    def test_overlapping_runs_on_one_file_lose_nothing(self):
+        """Two trund loops on the same file, each run in its own session,
+        overlapping many times; every line is archived or left, once but
+        for what a kept file gives twice."""
+        cases = [
+            # (what, writer mode, the second run's archive directory, lines/s, lines)
+            ("a writer reopening per line, one archive directory", "reopen", "ARC", 2000, 8000),
+            ("a writer reopening per line, two archive directories", "reopen", "ARC2", 2000, 8000),
+            ("a writer holding the file, its head removed in place", "hold", "ARC", 2000, 8000),
+        ]
+        for what, mode, second_archive, rate, count in cases:
+            with self.subTest(what):
+                if mode == "hold":
+                    self.on_collapsing_file_system()
+                self.prepare(["SAME.LOG", "SAME.LOG"], ("one", "two"))
+                (self.root / "d" / second_archive).mkdir(exist_ok=True)
+                (self.configurations[1] / "trund.cfg").write_bytes(
+                    b"%d\r\nC:\\LOGS\\SAME.LOG\r\nD:\\%s\r\n" % (LIMIT, second_archive.encode()))
+                writer = start_helper(self, WRITER, self.logs / "SAME.LOG", mode, "W1", count, rate)
+                results = {}
+
+                def loop(configuration):
+                    results[configuration] = self.rotate_while(lambda: writer.poll() is None, configuration,
+                                                               interval=0)
+
+                threads = [threading.Thread(target=loop, args=(c,)) for c in self.configurations]
+                for t in threads:
+                    t.start()
+                for t in threads:
+                    t.join()
+                runs = sum(r[0] for r in results.values())
+                kept = [m for r in results.values() for m in r[2] if m]
+                # A kept file's lines are archived again by the next run.
+                self.assert_each_line_once("SAME.LOG", "W1", count,
+                                           duplicates_allowed=runs * self.lines_in_a_block() + len(kept) * count,
+                                           why=kept[:3])
+                self.assertGreater(runs, 20)
+                for directory in {self.root / "d" / "ARC", self.root / "d" / second_archive}:
+                    for archive in directory.iterdir():
+                        archive.unlink()
+                (self.logs / "SAME.LOG").unlink(missing_ok=True)
 
     def test_a_writer_that_does_not_append_keeps_the_file(self):
         self.prepare(["OVER.LOG"])

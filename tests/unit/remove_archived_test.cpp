@@ -16,6 +16,7 @@ constexpr std::uint64_t block = 4096;
 
 struct Situation {
   std::optional<ArchivedHead> record;
+  bool lock_left = true;  // the archiver's lock, left for del, is still held
   FileFacts file{1, 7, 10000, block};
   std::optional<FileFacts> named = FileFacts{1, 7, 10000, block};
   std::uint32_t crc = 0xC0FFEE;  // of the file's first record->size bytes now
@@ -34,6 +35,7 @@ class MemoryHost final : public RotationHost {
  public:
   explicit MemoryHost(Situation situation) : s_(std::move(situation)), file_waiting_(s_.open_waits_at_start) {}
 
+  Step take_lock() override { return {s_.lock_left, "the archiver's lock on it ended before del"}; }
   std::optional<ArchivedHead> take_record() override { return s_.record; }
   FileFacts opened() override { return s_.file; }
   std::optional<FileFacts> named() override { return s_.named; }
@@ -306,6 +308,12 @@ std::vector<Case> cases() {
   }
   add("no record: not known to be archived, whoever has it", with(std::nullopt), Kind::kept, {},
       "not known to be archived");
+  {
+    Situation s = with(archived_all);
+    s.lock_left = false;
+    add("the lock held since the snapshot was lost: another run may have rotated it meanwhile", s, Kind::kept, {},
+        "rotated by another run since it was archived (the archiver's lock on it ended before del)");
+  }
   {
     Situation s = with(archived_head, LeaseAnswer::not_supported);
     s.holders = {false, {}};

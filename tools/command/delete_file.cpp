@@ -64,9 +64,10 @@ BuiltinOutcome delete_file(const std::vector<std::string>& arguments) {
   }
   struct stat info {};
   if (::lstat(location.path.c_str(), &info) != 0) return unlink_refused();
-  // A link is removed itself; what it leads to stays, whatever it holds.
+  // A link that was archived is removed itself; what it leads to stays,
+  // whatever it holds.
   if (S_ISLNK(info.st_mode)) {
-    stand_in::drop_record(location.path);
+    if (!stand_in::take_record(location.path)) return refused(stand_in::not_known_to_be_archived);
     return ::unlink(location.path.c_str()) == 0 ? BuiltinOutcome{0, ""} : unlink_refused();
   }
   if (!S_ISREG(info.st_mode)) return refused("Access denied");

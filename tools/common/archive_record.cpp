@@ -140,4 +140,10 @@ void drop_record(const std::string& host_path) {
   if (const auto path = record_path(host_path)) ::unlink(path->c_str());
 }
 
+std::optional<std::string> left_lock_path(const std::string& host_path) {
+  const auto path = record_path(host_path);
+  if (!path) return std::nullopt;
+  return *path + ".lock";
+}
+
 }  // namespace trund::stand_in

@@ -39,4 +39,9 @@ std::optional<ArchivedHead> take_record(const std::string& host_path);
 // replace the old one).
 void drop_record(const std::string& host_path);
 
+// Where the archiver of this run leaves the lock on host_path for del
+// (a socket beside the record); none (with errno) when there is no
+// private place.
+std::optional<std::string> left_lock_path(const std::string& host_path);
+
 }  // namespace trund::stand_in

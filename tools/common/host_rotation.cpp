@@ -17,7 +17,9 @@
 #include <vector>
 #include <thread>
 
+#include "common/proc_files.h"
 #include "common/read_at.h"
+#include "common/watched_file_lock.h"
 
 namespace trund::stand_in {
 namespace {
@@ -50,35 +52,6 @@ Step failed(int error_number) { return {false, words_for(error_number)}; }
 FileFacts facts_of(const struct stat& info) {
   return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino),
           static_cast<std::uint64_t>(info.st_size), static_cast<std::uint64_t>(info.st_blksize)};
-}
-
-bool is_number(const char* text) {
-  if (*text == '\0') return false;
-  for (; *text != '\0'; ++text) {
-    if (*text < '0' || *text > '9') return false;
-  }
-  return true;
-}
-
-std::string program_name(const std::string& process) {
-  std::ifstream comm(process + "/comm");
-  std::string name;
-  std::getline(comm, name);
-  return name.empty() ? "?" : name;
-}
-
-// The open flags of one descriptor (fdinfo "flags:", octal); -1 unknown.
-long descriptor_flags(const std::string& process, const char* descriptor) {
-  std::ifstream info(process + "/fdinfo/" + descriptor);
-  std::string key;
-  while (info >> key) {
-    if (key == "flags:") {
-      std::string octal;
-      info >> octal;
-      return std::strtol(octal.c_str(), nullptr, 8);
-    }
-  }
-  return -1;
 }
 
 // True when the process maps the file shared and writable: it can change
@@ -116,6 +89,11 @@ HostRotation::HostRotation(std::string path, int descriptor) : path_(std::move(p
 
 HostRotation::~HostRotation() { drop_copy(); }
 
+Step HostRotation::take_lock() {
+  lock_ = lock_left_for_del(path_);
+  return {lock_.held(), lock_.why()};
+}
+
 std::optional<ArchivedHead> HostRotation::take_record() { return stand_in::take_record(path_); }
 
 FileFacts HostRotation::opened() {
@@ -151,30 +129,20 @@ bool HostRotation::open_waiting(Leased which) {
 
 Holders HostRotation::holders() {
   Holders result{true, {}};
-  const FileFacts file = opened();
-  DIR* processes = ::opendir("/proc");
-  if (processes == nullptr) return {false, {}};
-  while (const dirent* process_entry = ::readdir(processes)) {
-    if (!is_number(process_entry->d_name)) continue;
-    const std::string process = std::string("/proc/") + process_entry->d_name;
-    DIR* descriptors = ::opendir((process + "/fd").c_str());
-    if (descriptors == nullptr) {
-      // A process that ended meanwhile holds nothing.
-      if (errno != ENOENT && errno != ESRCH) result.complete = false;
-      continue;
-    }
-    Holder holder{std::atol(process_entry->d_name), "", false, true};
+  struct stat file {};
+  if (::fstat(descriptor_, &file) != 0) return {false, {}};
+  for_each_process([&](long pid, const std::string& process) {
+    Holder holder{pid, "", false, true};
     bool holds = false;
-    while (const dirent* descriptor_entry = ::readdir(descriptors)) {
-      if (!is_number(descriptor_entry->d_name)) continue;
-      struct stat info {};
-      const std::string link = process + "/fd/" + descriptor_entry->d_name;
-      if (::stat(link.c_str(), &info) != 0 || static_cast<std::uint64_t>(info.st_ino) != file.inode ||
-          static_cast<std::uint64_t>(info.st_dev) != file.device) {
-        continue;
-      }
+    const bool readable = for_each_descriptor(pid, process, file, [&](const ProcessDescriptor& found) {
+      // The flags are those of the same open file only while the
+      // descriptor still leads to it: one closed and reused meanwhile (a
+      // shell's fd 1 becoming a pipe) holds the file no more.
+      const auto inode = descriptor_field(found, "ino");
+      if (inode && std::strtoull(inode->c_str(), nullptr, 10) != file.st_ino) return true;
       holds = true;
-      const long flags = descriptor_flags(process, descriptor_entry->d_name);
+      const auto flags_text = descriptor_field(found, "flags");
+      const long flags = flags_text ? std::strtol(flags_text->c_str(), nullptr, 8) : -1;
       if (flags < 0) {
         holder.writes = true;
         holder.appends = false;
@@ -182,11 +150,12 @@ Holders HostRotation::holders() {
         holder.writes = true;
         if ((flags & O_APPEND) == 0) holder.appends = false;
       }
-    }
-    ::closedir(descriptors);
+      return true;
+    });
+    if (!readable) result.complete = false;
     // Where the mappings cannot be read (a process that is not dumpable,
     // in a sandbox even for root) its descriptors still tell.
-    if (maps_writable(process, file).value_or(false)) {
+    if (readable && maps_writable(process, facts_of(file)).value_or(false)) {
       holds = true;
       holder.writes = true;
       holder.appends = false;
@@ -195,8 +164,8 @@ Holders HostRotation::holders() {
       holder.program = program_name(process);
       result.found.push_back(holder);
     }
-  }
-  ::closedir(processes);
+    return true;
+  });
   return result;
 }
 

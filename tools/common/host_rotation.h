@@ -7,6 +7,7 @@
 #include <string>
 
 #include "common/rotation_host.h"
+#include "common/watched_file_lock.h"
 
 namespace trund::stand_in {
 
@@ -19,6 +20,7 @@ class HostRotation final : public RotationHost {
   HostRotation(const HostRotation&) = delete;
   HostRotation& operator=(const HostRotation&) = delete;
 
+  Step take_lock() override;
   std::optional<ArchivedHead> take_record() override;
   FileFacts opened() override;
   std::optional<FileFacts> named() override;
@@ -48,6 +50,7 @@ class HostRotation final : public RotationHost {
   std::string copy_;
   int copy_descriptor_ = -1;
   bool copy_installed_ = false;
+  FileLock lock_;
 };
 
 }  // namespace trund::stand_in

@@ -120,13 +120,19 @@ Removal remove_head_in_place(RotationHost& host, const ArchivedHead& head, const
 
 }  // namespace
 
+const char* const not_known_to_be_archived =
+    "File is not known to be archived (no record of an archiver of this run); kept: trund removes only what its "
+    "archiver stored";
+
 Removal remove_archived(RotationHost& host) {
+  // The record is written under the lock, so it is read under it too.
+  const Step lock = host.take_lock();
   const auto record = host.take_record();
   // Only what an archiver of this run stored may go.
-  if (!record) {
-    return kept("File is not known to be archived (no record of an archiver of this run); kept: trund removes "
-                "only what its archiver stored");
-  }
+  if (!record) return kept(not_known_to_be_archived);
+  // Without the lock held since the snapshot, another run may have
+  // archived or removed part of the file meanwhile.
+  if (!lock.done) return kept("File may have been rotated by another run since it was archived (" + lock.why + ")" + next_run);
   for (int attempt = 1; attempt <= tries; ++attempt) {
     // While the lease is held, nothing writes to the file.
     const LeaseAnswer lease = host.take_lease();

@@ -13,7 +13,9 @@
 //   program that has it open for writing appends.
 // - Otherwise the file is kept, with one line saying why and what to do.
 // Without a record (a file no archiver of this run added) nothing is
-// removed: what is in no archive is never lost.
+// removed: what is in no archive is never lost. Nor without the lock on
+// the file that the archiver held from its snapshot on and left for del
+// (watched_file_lock.h): no other run can have changed the file since.
 #pragma once
 
 #include <string>
@@ -33,5 +35,8 @@ struct Removal {
 };
 
 Removal remove_archived(RotationHost& host);
+
+// What del says of a file that no archiver of this run added.
+extern const char* const not_known_to_be_archived;
 
 }  // namespace trund::stand_in

@@ -57,6 +57,9 @@ class RotationHost {
  public:
   virtual ~RotationHost() = default;
 
+  // The lock on the file that the archiver of this run left (held until
+  // del ends), or why there is none.
+  virtual Step take_lock() = 0;
   // The record of this run for the file, removed as it is read.
   virtual std::optional<ArchivedHead> take_record() = 0;
   // The open file, and what its name leads to now (none: nothing).

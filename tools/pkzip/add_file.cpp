@@ -71,20 +71,22 @@ std::optional<std::string> no_longer_the_head(const FileToAdd& file, int descrip
   return std::nullopt;
 }
 
-}  // namespace
+// The file open for reading, locked, and its size as it was when the lock
+// was had: the snapshot.
+struct LockedSource {
+  int descriptor;
+  struct stat opened;
+  stand_in::FileLock lock;
+};
 
-AddOutcome add_file(const std::string& archive_path, const std::string& archive_shown,
-                    const FileToAdd& file, const DeflateSettings& settings, Progress& progress) {
-  const stand_in::FileForReading source(file.host_path);
-  if (source.descriptor() < 0) return file_not_added(file, describe_error_number(errno));
-  struct stat opened {};
-  if (::fstat(source.descriptor(), &opened) != 0) return file_not_added(file, describe_error_number(errno));
-  if (S_ISDIR(opened.st_mode)) return file_not_added(file, describe_error_number(EISDIR));
-  if (!S_ISREG(opened.st_mode)) return file_not_added(file, "Not a regular file");
-  ::fcntl(source.descriptor(), F_SETFL, 0);
+AddOutcome add_locked_file(const std::string& archive_path, const std::string& archive_shown,
+                           const FileToAdd& file, const DeflateSettings& settings, Progress& progress,
+                           LockedSource locked, stand_in::LeftLocks& left_locks) {
+  const int source_fd = locked.descriptor;
+  const struct stat& opened = locked.opened;
 
   ExpectedArchive expected{};
-  expected.source_fd = source.descriptor();
+  expected.source_fd = source_fd;
   expected.workers = settings.workers;
   const EntrySource* entry_pointer = nullptr;
   std::optional<std::string> file_changed;
@@ -95,13 +97,17 @@ AddOutcome add_file(const std::string& archive_path, const std::string& archive_
     expected.new_crc = entry_pointer->crc();
     expected.new_layout = entry_pointer->layout();
     if (auto problem = check_archive(written, expected)) return problem;
-    file_changed = no_longer_the_head(file, source.descriptor(), opened, expected.new_crc);
+    file_changed = no_longer_the_head(file, source_fd, opened, expected.new_crc);
     if (file_changed) return file_changed;
     const int kept = stand_in::keep_record(
         file.host_path, {static_cast<std::uint64_t>(opened.st_dev), static_cast<std::uint64_t>(opened.st_ino),
                          expected.new_size, expected.new_crc});
     if (kept != 0) return "cannot keep the record of what was archived: " + describe_error_number(kept);
     recorded = true;
+    // del of this run takes the lock over from here.
+    if (const int left = left_locks.leave(file.host_path, std::move(locked.lock)); left != 0) {
+      return "cannot keep the record of what was archived: " + describe_error_number(left);
+    }
     return std::nullopt;
   });
   if (auto why = archive_file.lock()) return archive_not_written(archive_shown, *why);
@@ -124,7 +130,7 @@ AddOutcome add_file(const std::string& archive_path, const std::string& archive_
   expected.names.push_back(stored);
   progress.begin(stored == file.entry_name ? stored : file.entry_name + " as " + stored);
 
-  EntrySource entry(source.descriptor(), opened, settings,
+  EntrySource entry(source_fd, opened, settings,
                     [&](std::uint64_t done, std::uint64_t total) { progress.advance(done, total); });
   entry_pointer = &entry;
   zip_source_t* entry_source = entry.make_source(zip_get_error(archive));
@@ -145,7 +151,10 @@ AddOutcome add_file(const std::string& archive_path, const std::string& archive_
   }
 
   if (zip_close(archive) != 0) {
-    if (recorded) stand_in::drop_record(file.host_path);
+    if (recorded) {
+      stand_in::drop_record(file.host_path);
+      left_locks.take_back(file.host_path);
+    }
     AddOutcome outcome = entry.failure()   ? file_not_added(file, *entry.failure())
                          : file_changed    ? file_not_added(file, *file_changed)
                          : archive_file.failure()
@@ -157,6 +166,49 @@ AddOutcome add_file(const std::string& archive_path, const std::string& archive_
   }
   progress.end(deflated_text(entry.size(), entry.compressed_size()));
   return {AddOutcome::Kind::added, ""};
+}
+
+// The file open at descriptor, locked against other runs that rotate it
+// (the lock this archiver left for it when it is named again); why not.
+stand_in::FileLock lock_file(const FileToAdd& file, int descriptor, const struct stat& opened,
+                             stand_in::LeftLocks& left_locks) {
+  stand_in::FileLock lock = left_locks.take_back(file.host_path);
+  struct stat locked {};
+  if (lock.held() && ::fstat(lock.descriptor(), &locked) == 0 && locked.st_dev == opened.st_dev &&
+      locked.st_ino == opened.st_ino) {
+    return lock;
+  }
+  return stand_in::lock_for_archiving(file.host_path, descriptor);
+}
+
+}  // namespace
+
+AddOutcome add_file(const std::string& archive_path, const std::string& archive_shown, const FileToAdd& file,
+                    const DeflateSettings& settings, Progress& progress, stand_in::LeftLocks& left_locks) {
+  // The run that had the lock may have replaced the file meanwhile; the
+  // file that has the name then is the one to archive.
+  constexpr int tries = 3;
+  for (int attempt = 1;; ++attempt) {
+    const stand_in::FileForReading source(file.host_path);
+    if (source.descriptor() < 0) return file_not_added(file, describe_error_number(errno));
+    struct stat opened {};
+    if (::fstat(source.descriptor(), &opened) != 0) return file_not_added(file, describe_error_number(errno));
+    if (S_ISDIR(opened.st_mode)) return file_not_added(file, describe_error_number(EISDIR));
+    if (!S_ISREG(opened.st_mode)) return file_not_added(file, "Not a regular file");
+    ::fcntl(source.descriptor(), F_SETFL, 0);
+    stand_in::FileLock lock = lock_file(file, source.descriptor(), opened, left_locks);
+    if (!lock.held()) return file_not_added(file, lock.why());
+    // The snapshot is taken under the lock.
+    struct stat named {};
+    if (::fstat(source.descriptor(), &opened) != 0) return file_not_added(file, describe_error_number(errno));
+    if (::stat(file.host_path.c_str(), &named) != 0 || named.st_dev != opened.st_dev ||
+        named.st_ino != opened.st_ino) {
+      if (attempt < tries) continue;
+      return file_not_added(file, "changed while it was read (replaced)");
+    }
+    return add_locked_file(archive_path, archive_shown, file, settings, progress,
+                           {source.descriptor(), opened, std::move(lock)}, left_locks);
+  }
 }
 
 }  // namespace trund::pkzip

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "common/watched_file_lock.h"
 #include "pkzip/parallel_deflate.h"
 #include "pkzip/progress.h"
 
@@ -28,8 +29,10 @@ struct AddOutcome {
 };
 
 // archive_path: the host path of the archive, existing or not;
-// archive_shown: its name for messages.
-AddOutcome add_file(const std::string& archive_path, const std::string& archive_shown,
-                    const FileToAdd& file, const DeflateSettings& settings, Progress& progress);
+// archive_shown: its name for messages. The file is locked against other
+// runs from its snapshot on; when it is added, its lock goes to
+// left_locks, for del.
+AddOutcome add_file(const std::string& archive_path, const std::string& archive_shown, const FileToAdd& file,
+                    const DeflateSettings& settings, Progress& progress, stand_in::LeftLocks& left_locks);
 
 }  // namespace trund::pkzip

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/dos_name.h"
+#include "common/watched_file_lock.h"
 #include "common/error_line.h"
 #include "pkzip/add_file.h"
 #include "pkzip/archive_name.h"
@@ -72,7 +73,7 @@ std::optional<FileToAdd> file_to_add(const std::string& name) {
                    stand_in::path_below_drive(found)};
 }
 
-int add_files(const AddRequest& request) {
+int add_files(const AddRequest& request, stand_in::LeftLocks& left_locks) {
   std::string archive_shown;
   const auto archive = archive_path(request.archive, archive_shown);
   if (!archive) return exit_status::archive_not_written;
@@ -85,7 +86,7 @@ int add_files(const AddRequest& request) {
       status = exit_status::a_file_not_added;
       continue;
     }
-    const AddOutcome outcome = add_file(*archive, archive_shown, *file, settings, progress);
+    const AddOutcome outcome = add_file(*archive, archive_shown, *file, settings, progress, left_locks);
     if (outcome.kind == AddOutcome::Kind::added) continue;
     complain(outcome.message);
     if (outcome.kind == AddOutcome::Kind::archive_not_written) return exit_status::archive_not_written;
@@ -105,5 +106,9 @@ int main(int argc, char** argv) {
     complain(usage_line);
     return exit_status::bad_command_line;
   }
-  return add_files(std::get<AddRequest>(parsed));
+  stand_in::LeftLocks left_locks;
+  const int status = add_files(std::get<AddRequest>(parsed), left_locks);
+  // The locks of the files added stay held until del takes them.
+  left_locks.hand_to_keeper();
+  return status;
 }

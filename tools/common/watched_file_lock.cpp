@@ -1,0 +1,252 @@
+#include "common/watched_file_lock.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fstream>
+#include <thread>
+#include <utility>
+
+#include "common/archive_record.h"
+#include "common/proc_files.h"
+
+namespace trund::stand_in {
+namespace {
+
+constexpr std::chrono::milliseconds retry_time{10};
+
+bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+std::optional<sockaddr_un> socket_address(const std::string& path) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (path.size() >= sizeof address.sun_path) {
+    errno = ENAMETOOLONG;
+    return std::nullopt;
+  }
+  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  return address;
+}
+
+// The descriptor this run's keeper holds for host_path; -1 when no keeper
+// of this run has one.
+int receive_left_lock(const std::string& host_path) {
+  const auto path = left_lock_path(host_path);
+  if (!path) return -1;
+  const auto address = socket_address(*path);
+  if (!address) return -1;
+  const int connection = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (connection < 0) return -1;
+  // The keeper answers at once; a keeper stopped meanwhile is not waited
+  // for longer than this.
+  const timeval patience{5, 0};
+  ::setsockopt(connection, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
+  int received = -1;
+  if (::connect(connection, reinterpret_cast<const sockaddr*>(&*address), sizeof *address) == 0) {
+    char byte = 0;
+    iovec part{&byte, 1};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+    msghdr message{};
+    message.msg_iov = &part;
+    message.msg_iovlen = 1;
+    message.msg_control = control;
+    message.msg_controllen = sizeof control;
+    if (::recvmsg(connection, &message, MSG_CMSG_CLOEXEC) == 1) {
+      const cmsghdr* header = CMSG_FIRSTHDR(&message);
+      if (header != nullptr && header->cmsg_level == SOL_SOCKET && header->cmsg_type == SCM_RIGHTS) {
+        std::memcpy(&received, CMSG_DATA(header), sizeof received);
+      }
+    }
+  }
+  ::close(connection);
+  return received;
+}
+
+void send_lock(int connection, int descriptor) {
+  char byte = 'L';
+  iovec part{&byte, 1};
+  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+  msghdr message{};
+  message.msg_iov = &part;
+  message.msg_iovlen = 1;
+  message.msg_control = control;
+  message.msg_controllen = sizeof control;
+  cmsghdr* header = CMSG_FIRSTHDR(&message);
+  header->cmsg_level = SOL_SOCKET;
+  header->cmsg_type = SCM_RIGHTS;
+  header->cmsg_len = CMSG_LEN(sizeof(int));
+  std::memcpy(CMSG_DATA(header), &descriptor, sizeof descriptor);
+  ::sendmsg(connection, &message, MSG_NOSIGNAL);
+}
+
+// Only a process of this user may take a lock over (the socket is in the
+// user's private directory besides).
+bool of_this_user(int connection) {
+  ucred peer{};
+  socklen_t length = sizeof peer;
+  return ::getsockopt(connection, SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0 && peer.uid == ::geteuid();
+}
+
+// The process that holds the lock on the file, by the lock its descriptor
+// shows in /proc/PID/fdinfo.
+std::string lock_holder(const struct stat& file) {
+  std::string holder = "another process";
+  for_each_descriptor_of(file, [&](const ProcessDescriptor& found) {
+    std::ifstream info(found.process + "/fdinfo/" + found.descriptor);
+    std::string line;
+    while (std::getline(info, line)) {
+      if (line.starts_with("lock:") && line.find("FLOCK") != std::string::npos) {
+        holder = program_name(found.process) + ", process " + std::to_string(found.pid);
+        return false;
+      }
+    }
+    return true;
+  });
+  return holder;
+}
+
+}  // namespace
+
+FileLock::~FileLock() {
+  if (descriptor_ >= 0) ::close(descriptor_);
+}
+
+FileLock::FileLock(FileLock&& other) noexcept
+    : descriptor_(std::exchange(other.descriptor_, -1)), why_(std::move(other.why_)) {}
+
+FileLock& FileLock::operator=(FileLock&& other) noexcept {
+  if (this != &other) {
+    if (descriptor_ >= 0) ::close(descriptor_);
+    descriptor_ = std::exchange(other.descriptor_, -1);
+    why_ = std::move(other.why_);
+  }
+  return *this;
+}
+
+FileLock lock_for_archiving(const std::string& host_path, int descriptor) {
+  struct stat file {};
+  if (::fstat(descriptor, &file) != 0) return FileLock(std::string(std::strerror(errno)));
+  // This run archived the file before and its del has not come: the lock
+  // passes on. A lock on an older file of that name ends here.
+  if (const int left = receive_left_lock(host_path); left >= 0) {
+    struct stat locked {};
+    if (::fstat(left, &locked) == 0 && same_file(locked, file)) return FileLock(left);
+    ::close(left);
+  }
+  FileLock lock(::fcntl(descriptor, F_DUPFD_CLOEXEC, 0));
+  if (!lock.held()) return FileLock(std::string(std::strerror(errno)));
+  const auto deadline = std::chrono::steady_clock::now() + lock_wait;
+  while (::flock(lock.descriptor(), LOCK_EX | LOCK_NB) != 0) {
+    if (errno != EWOULDBLOCK) {
+      return FileLock("cannot be locked against other runs (" + std::string(std::strerror(errno)) + ")");
+    }
+    if (std::chrono::steady_clock::now() >= deadline) {
+      return FileLock("in use by another run that rotates it (" + lock_holder(file) + ") for " +
+                      std::to_string(lock_wait.count()) + " s");
+    }
+    std::this_thread::sleep_for(retry_time);
+  }
+  return lock;
+}
+
+FileLock lock_left_for_del(const std::string& host_path) {
+  const int left = receive_left_lock(host_path);
+  if (left < 0) return FileLock(std::string("the archiver's lock on it ended before del"));
+  return FileLock(left);
+}
+
+LeftLocks::~LeftLocks() {
+  for (Left& left : left_) {
+    ::close(left.socket);
+    ::unlink(left.socket_path.c_str());
+  }
+}
+
+int LeftLocks::leave(const std::string& host_path, FileLock lock) {
+  const auto path = left_lock_path(host_path);
+  if (!path) return errno;
+  const auto address = socket_address(*path);
+  if (!address) return errno;
+  const int listening = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (listening < 0) return errno;
+  // A socket of this run for the file is one whose keeper has ended or
+  // handed its lock to this archiver.
+  ::unlink(path->c_str());
+  if (::bind(listening, reinterpret_cast<const sockaddr*>(&*address), sizeof *address) != 0 ||
+      ::listen(listening, 4) != 0) {
+    const int error_number = errno;
+    ::close(listening);
+    return error_number;
+  }
+  left_.push_back({host_path, *path, listening, std::move(lock)});
+  return 0;
+}
+
+FileLock LeftLocks::take_back(const std::string& host_path) {
+  const auto found = std::find_if(left_.begin(), left_.end(), [&](const Left& left) { return left.host_path == host_path; });
+  if (found == left_.end()) return FileLock();
+  FileLock lock = std::move(found->lock);
+  ::close(found->socket);
+  ::unlink(found->socket_path.c_str());
+  left_.erase(found);
+  return lock;
+}
+
+void LeftLocks::hand_to_keeper() {
+  if (left_.empty()) return;
+  const pid_t keeper = ::fork();
+  if (keeper != 0) {
+    // Here (or when no keeper could start) the archiver's copies go: the
+    // keeper's hold the locks, or del finds none and keeps the file.
+    for (Left& left : left_) {
+      ::close(left.socket);
+      if (keeper < 0) ::unlink(left.socket_path.c_str());
+    }
+    left_.clear();
+    return;
+  }
+  ::prctl(PR_SET_NAME, "pkzip-lock");
+  // The keeper: nothing of the archiver's handles or signal handling.
+  for (int signal_number = 1; signal_number < NSIG; ++signal_number) std::signal(signal_number, SIG_DFL);
+  const int nothing = ::open("/dev/null", O_RDWR);
+  for (int standard = 0; standard <= 2; ++standard) ::dup2(nothing, standard);
+  if (nothing > 2) ::close(nothing);
+
+  const auto deadline = std::chrono::steady_clock::now() + keeper_wait;
+  while (!left_.empty()) {
+    std::vector<pollfd> waits;
+    for (const Left& left : left_) waits.push_back({left.socket, POLLIN, 0});
+    const auto remaining =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (remaining.count() <= 0) break;
+    if (::poll(waits.data(), waits.size(), static_cast<int>(remaining.count())) < 0 && errno != EINTR) break;
+    for (std::size_t index = left_.size(); index-- > 0;) {
+      if ((waits[index].revents & POLLIN) == 0) continue;
+      const int connection = ::accept4(left_[index].socket, nullptr, nullptr, SOCK_CLOEXEC);
+      if (connection < 0) continue;
+      if (of_this_user(connection)) {
+        // The lock stays held while its descriptor is on its way.
+        send_lock(connection, left_[index].lock.descriptor());
+        ::close(left_[index].socket);
+        ::unlink(left_[index].socket_path.c_str());
+        left_.erase(left_.begin() + static_cast<std::ptrdiff_t>(index));
+      }
+      ::close(connection);
+    }
+  }
+  for (const Left& left : left_) ::unlink(left.socket_path.c_str());
+  ::_exit(0);
+}
+
+}  // namespace trund::stand_in
