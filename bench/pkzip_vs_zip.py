@@ -31,6 +31,7 @@ import argparse
 import os
 import random
 import shutil
+import signal
 import statistics
 import subprocess
 import sys
@@ -162,8 +163,19 @@ class Program:
             command = ["/usr/bin/time", "-f", "%M", "-o", peak.name, "taskset", "-c", cpus] + self.command
             stdout = open(self.output, "wb") if self.stdout_to_output else subprocess.DEVNULL
             start = time.perf_counter()
-            subprocess.run(command, cwd=cwd, env=env, check=True, stdout=stdout)
+            # In a process group of its own: pkzip leaves a keeper of the
+            # file's lock for the del of its run, which would keep the next
+            # run of the same log waiting (up to 10 s); with no del to come,
+            # it is ended with the group once the run is timed.
+            run = subprocess.Popen(command, cwd=cwd, env=env, stdout=stdout, start_new_session=True)
+            status = run.wait()
             elapsed = time.perf_counter() - start
+            try:
+                os.killpg(run.pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+            if status != 0:
+                sys.exit("%s ended with status %d" % (" ".join(command), status))
             if self.stdout_to_output:
                 stdout.close()
             self.peaks_kib.append(int(peak.read().split()[-1]))
