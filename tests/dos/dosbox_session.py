@@ -114,10 +114,8 @@ def _lay_out(root, files):
             path.write_bytes(data)
 
 
-def _batch(case_dirs, cases):
-    """The batch file on Y: that runs the cases (DOSBox's [autoexec] takes
-    only so many lines)."""
-    lines = ["@echo off"]
+def _script(tools, results, case_dirs, cases):
+    lines = ["@echo off", f"mount y {tools} > NUL", f"mount x {results} > NUL"]
     for index, case in enumerate(cases):
         tag = f"X:\\R{index:03d}"
         for letter in case.drives:
@@ -155,6 +153,7 @@ def _batch(case_dirs, cases):
         lines.append("Y:")
         for letter in case.drives:
             lines.append(f"mount -u {letter.lower()} > NUL")
+    lines.append("exit")
     return lines
 
 
@@ -196,9 +195,11 @@ def run(cases, programs, machine="svga_s3"):
             if case.stdin is not None:
                 (result_dir / "IN.TXT").write_bytes(case.stdin)
         conf = root / "dosbox.conf"
-        (tools / "RUN.BAT").write_bytes("\r\n".join(_batch(case_dirs, cases)).encode() + b"\r\n")
-        autoexec = ["@echo off", f"mount y {tools} > NUL", f"mount x {results} > NUL", "call Y:\\RUN.BAT", "exit"]
-        conf.write_text(CONFIG.format(machine=machine) + "\n".join(autoexec) + "\n")
+        # DOSBox keeps its autoexec section in a buffer of 4 KiB and stops
+        # on more (about a dozen cases): the cases run from a batch file.
+        script = _script(tools, results, case_dirs, cases)
+        (results / "CASES.BAT").write_text("\r\n".join(script[:1] + script[3:]) + "\r\n")
+        conf.write_text(CONFIG.format(machine=machine) + "\n".join(script[:3] + ["X:\\CASES.BAT"]) + "\n")
         env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy")
         limit = SECONDS_PER_START + SECONDS_PER_CASE * len(cases)
         process = subprocess.Popen(["dosbox", "-conf", str(conf), "-noconsole"], cwd=root, env=env,

@@ -82,7 +82,8 @@ TEST_F(CommandRunnerTest, TheWorkedExampleRunsWithTheMachineHandedOver) {
   EXPECT_EQ(run.request.command_tail.back(), 0x0D);
   // The program name is passed over; function 29h reads the next two words.
   EXPECT_EQ(sim::block_name(run.request.first_block), "-A         ");
-  EXPECT_EQ(sim::block_name(run.request.second_block), "D:\\ARC\\0609");
+  EXPECT_EQ(run.request.second_block[0], 4);  // D:
+  EXPECT_EQ(sim::block_name(run.request.second_block), "\\ARC\\060   ");
   ASSERT_EQ(programs.parse_calls.size(), 2u);
   EXPECT_EQ(programs.parse_calls[0].text, " -a D:\\ARC\\060905 C:\\LOGS\\CALLS.LOG");
   EXPECT_EQ(programs.parse_calls[0].mode, 0x01);
@@ -242,6 +243,8 @@ TEST_F(CommandRunnerTest, DamagedMemoryBookkeepingIsAStartUpFailure) {
   const Case cases[] = {
       {{{7, 0}}, error::dos_memory_arena_error, false},
       {{{9, 0}}, error::far_heap_corrupt, false},
+      // Making the block smaller cannot lack memory: 8 there is damage too.
+      {{{8, 0x0500}}, error::far_heap_corrupt, false},
       {{{0, 0x1000}, {7, 0}}, error::dos_memory_arena_error, true},
       {{{0, 0x1000}, {9, 0}}, error::far_heap_corrupt, true},
       {{{0, 0x1000}, {8, 0x8F00}, {7, 0}}, error::dos_memory_arena_error, true},

@@ -4,7 +4,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <utility>
+#include <variant>
 
+#include "common/directory_trust.h"
 #include "services/platform/host/host_paths.h"
 
 namespace trund::interpreter {
@@ -40,12 +43,56 @@ bool is_runnable(const std::string& path) {
   return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::access(path.c_str(), X_OK) == 0;
 }
 
-std::optional<std::string> find_program(std::string_view name, const std::vector<std::string>& directories) {
+ProgramSearch find_program(std::string_view name, const std::vector<std::string>& directories,
+                           const PassOver& pass_over) {
+  ProgramSearch search;
+  // One directory under two names (/bin and /usr/bin where /bin is a link)
+  // holds nothing new the second time: one that had no program of the
+  // name is not listed again. One whose program was passed over is, as
+  // under another name it may not be.
+  std::vector<std::pair<dev_t, ino_t>> without_program;
   for (const auto& directory : directories) {
+    struct stat info {};
+    const bool known = ::stat(directory.c_str(), &info) == 0;
+    const std::pair<dev_t, ino_t> identity{info.st_dev, info.st_ino};
+    if (known && std::find(without_program.begin(), without_program.end(), identity) != without_program.end()) {
+      continue;
+    }
     const auto entry = host::find_entry(directory, name);
-    if (entry && is_runnable(*entry)) return entry;
+    if (!entry || !is_runnable(*entry)) {
+      if (known) without_program.push_back(identity);
+      continue;
+    }
+    if (const auto why = pass_over(directory)) {
+      search.passed_over.push_back(*entry + ": " + *why);
+      continue;
+    }
+    search.found = entry;
+    return search;
   }
-  return std::nullopt;
+  return search;
+}
+
+bool search_is_guarded(uid_t user, const std::string& working_directory) {
+  return user == 0 || std::holds_alternative<stand_in::DirectoryRefusal>(
+                          stand_in::open_trusted_directory(working_directory));
+}
+
+std::optional<std::string> guarded_pass_over(const std::string& directory, const std::string& working_directory,
+                                             uid_t user) {
+  struct stat searched {};
+  struct stat working {};
+  if (::stat(directory.c_str(), &searched) == 0 && ::stat(working_directory.c_str(), &working) == 0 &&
+      searched.st_dev == working.st_dev && searched.st_ino == working.st_ino) {
+    return std::string(user == 0 ? "a program in the working directory is not run by its name alone as root"
+                                 : "a program in the working directory is not run by its name alone "
+                                   "where another user can write there") +
+           "; give its directory to run it";
+  }
+  const auto trusted = stand_in::open_trusted_directory(directory);
+  const auto* refusal = std::get_if<stand_in::DirectoryRefusal>(&trusted);
+  if (refusal == nullptr) return std::nullopt;
+  return refusal->error_number == 0 ? refusal->seen : "its directory cannot be checked";
 }
 
 }  // namespace trund::interpreter

@@ -5,7 +5,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <libdeflate.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -13,34 +12,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <memory>
 #include <sstream>
 #include <vector>
 
-#include "common/read_at.h"
+#include "common/head_crc.h"
+#include "common/record_place.h"
 
 namespace trund::stand_in {
 namespace {
-
-// A directory of ours that nobody else may read or write into.
-bool is_private_directory(const std::string& path) {
-  struct stat info {};
-  return ::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() &&
-         (info.st_mode & 077) == 0;
-}
-
-// Where records are kept; none (with errno) when no private place exists.
-std::optional<std::string> record_directory() {
-  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  std::string base = runtime != nullptr && runtime[0] == '/' && is_private_directory(runtime) ? runtime : "";
-  std::string directory = base.empty() ? "/tmp/trund-" + std::to_string(::geteuid()) : base + "/trund";
-  if (::mkdir(directory.c_str(), 0700) != 0 && errno != EEXIST) return std::nullopt;
-  if (!is_private_directory(directory)) {
-    errno = EACCES;
-    return std::nullopt;
-  }
-  return directory;
-}
 
 // The run: the process group that runs the archiver and then del (trund
 // and its children, a script around the archiver included), told apart
@@ -93,28 +72,14 @@ void drop_records_of_ended_runs(const std::string& directory) {
 }
 
 std::optional<std::string> record_path(const std::string& host_path) {
-  const auto directory = record_directory();
+  const auto directory = private_record_directory();
   if (!directory) return std::nullopt;
   return *directory + "/" + run_key() + "-" + path_hash(host_path);
 }
 
 }  // namespace
 
-std::optional<std::uint32_t> head_crc(int descriptor, std::uint64_t size) {
-  // Read in pieces of 128 KiB, left uninitialised: as fast as larger ones,
-  // and the archiver's peak memory is not raised by it.
-  constexpr std::size_t piece_bytes = std::size_t{128} << 10;
-  const auto buffer = std::make_unique_for_overwrite<unsigned char[]>(piece_bytes);
-  std::uint32_t crc = 0;
-  std::uint64_t done = 0;
-  while (done < size) {
-    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(piece_bytes, size - done));
-    if (read_at(descriptor, {buffer.get(), want}, done) != static_cast<long>(want)) return std::nullopt;
-    crc = libdeflate_crc32(crc, buffer.get(), want);
-    done += want;
-  }
-  return crc;
-}
+std::optional<std::uint32_t> head_crc(int descriptor, std::uint64_t size) { return crc_of_head(descriptor, size); }
 
 int keep_record(const std::string& host_path, const ArchivedHead& head) {
   const auto path = record_path(host_path);
