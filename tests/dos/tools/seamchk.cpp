@@ -77,12 +77,6 @@ void files() {
   line("reset disks", outcome(files.reset_disks()));
 }
 
-std::uint16_t data_segment() {
-  std::uint16_t segment;
-  asm("movw %%ds, %0" : "=r"(segment));
-  return segment;
-}
-
 void process() {
   dos::DosProcess process;
   const platform::DosVersion version = process.version();
@@ -108,10 +102,7 @@ void process() {
   line("largest request", number(all.error_code));
   const platform::ResizeAnswer grown = process.resize_memory(all.largest_paragraphs);
   line("grown", number(grown.error_code));
-  // The block as far as the data segment reaches: the PSP, the code and
-  // the data segment up to FFF0h.
-  line("block reaches the end of the data segment",
-       process.memory_block_paragraphs() == data_segment() - dos_psp_segment + 0xFFF ? "yes" : "no");
+  line("block is the largest", process.memory_block_paragraphs() == all.largest_paragraphs ? "yes" : "no");
   const platform::ResizeAnswer shrunk = process.resize_memory(process.data_and_stack_paragraphs());
   line("shrunk", number(shrunk.error_code));
   line("coprocessor reported", process.coprocessor_reported() ? "yes" : "no");

@@ -7,7 +7,6 @@
 
 extern "C" char __bss_end[];
 extern "C" char __stack_top[];
-extern "C" char __data_segment_end[];
 
 namespace trund::dos {
 
@@ -93,14 +92,9 @@ void DosProcess::set_interrupt_vector(std::uint8_t number, std::uint32_t address
   dos_set_vector(number, own != 0 && address == vectors::own_handler(number) ? own : address);
 }
 
-// The size word of the memory control block just below the PSP, as far as
-// the program can reach into the block: up to the end of its data segment,
-// where the heap (the store of text values) ends. The services size the
-// store from it.
+// The size word of the memory control block just below the PSP.
 std::uint16_t DosProcess::memory_block_paragraphs() {
-  const std::uint16_t block = far_word(static_cast<std::uint16_t>(dos_psp_segment - 1), 3);
-  const std::uint32_t reachable = paragraphs_below_data() + offset_of(__data_segment_end) / memory_block::paragraph_bytes;
-  return static_cast<std::uint16_t>(std::min<std::uint32_t>(block, reachable));
+  return far_word(static_cast<std::uint16_t>(dos_psp_segment - 1), 3);
 }
 
 // The PSP, the code, the data segment up to the top of the stack with the
