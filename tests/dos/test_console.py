@@ -1,7 +1,7 @@
 """TRUND.EXE's console on DOSBox's text screen: the outcomes as they stand
 in video memory (characters and attributes), the cursor and its shape
 given back, the key wait ended by a key in the BIOS keyboard buffer, 40
-columns and 43 or 50 rows."""
+columns and 43 (EGA) or 50 (VGA) rows."""
 
 import unittest
 
@@ -47,6 +47,8 @@ class Console(unittest.TestCase):
             Case("redirected", drives=files(), cwd="\\WORK", save_screen=True, before=["type C:\\FILL.TXT"]),
         ]
         cls.results = dos_harness.run(cases)
+        # 43 rows are the EGA's: a DOSBox start on that machine.
+        cls.results.update(dos_harness.run([screen_case("report at 43 rows", screen_mode="43")], machine="ega"))
 
     def screen(self, name):
         result = self.results[name]
@@ -83,10 +85,12 @@ class Console(unittest.TestCase):
         screen = self.screen("long name at 40 columns")
         self.assert_rows(screen, [b"", b"Error,", LONG_NAME[:40], LONG_NAME[40:], b" not found!", b"", PROMPT])
 
-    def test_fifty_rows(self):
-        screen = self.screen("report at 50 rows")
-        self.assertEqual(screen.rows, 50)
-        self.assert_rows(screen, [b"", b"Check  1234  against  5000"])
+    def test_fifty_and_forty_three_rows(self):
+        for name, rows in [("report at 50 rows", 50), ("report at 43 rows", 43)]:
+            with self.subTest(name):
+                screen = self.screen(name)
+                self.assertEqual(screen.rows, rows)
+                self.assert_rows(screen, [b"", b"Check  1234  against  5000"])
 
     def test_redirected_output_leaves_only_the_clear_on_the_screen(self):
         result = self.results["redirected"]
