@@ -1,7 +1,7 @@
 """TRUND.EXE's console on DOSBox's text screen: the outcomes as they stand
 in video memory (characters and attributes), the cursor and its shape
 given back, the key wait ended by a key in the BIOS keyboard buffer, 40
-columns and 43 (EGA) or 50 (VGA) rows."""
+columns and 43 or 50 rows."""
 
 import unittest
 
@@ -44,11 +44,10 @@ class Console(unittest.TestCase):
             screen_case("report at 40 columns", screen_mode="40"),
             screen_case("long name at 40 columns", target=LONG_NAME, keys=[ENTER], screen_mode="40"),
             screen_case("report at 50 rows", screen_mode="50"),
+            screen_case("report at 43 rows", screen_mode="43"),
             Case("redirected", drives=files(), cwd="\\WORK", save_screen=True, before=["type C:\\FILL.TXT"]),
         ]
         cls.results = dos_harness.run(cases)
-        # 43 rows are the EGA's: a DOSBox start on that machine.
-        cls.results.update(dos_harness.run([screen_case("report at 43 rows", screen_mode="43")], machine="ega"))
 
     def screen(self, name):
         result = self.results[name]
