@@ -19,8 +19,15 @@ def drive():
 
 
 def execchk(name, interpreter, command=COMMAND, double=None):
-    return Case(name, program=f"EXECCHK {interpreter} {command}", drives={"C": drive()},
-                environment={"PKZIPDBL": double} if double else {})
+    environment = {"PKZIPDBL": double} if double else {}
+    if len(command) > 100:  # more than EXECCHK's own tail holds
+        environment["EXECCMD"], command = command, "*"
+    return Case(name, program=f"EXECCHK {interpreter} {command}", drives={"C": drive()}, environment=environment)
+
+
+def command_of(length):
+    """The archive command with one more word, `length` bytes in all."""
+    return COMMAND + " " + "Y" * (length - len(COMMAND) - 1)
 
 
 def lines(result):
@@ -57,6 +64,8 @@ class CommandRun(unittest.TestCase):
             execchk("no such directory", "C:\\NODIR\\NONE.COM"),
             execchk("delete", INTERPRETER, "del C:\\LOGS\\CALLS.LOG"),
             execchk("no such program", INTERPRETER, "nosuch -a x y"),
+            execchk("123 bytes", INTERPRETER, command_of(123)),
+            execchk("124 bytes", INTERPRETER, command_of(124)),
         ]
         cases += [Case(f"blocks {index}", program=f"EXECCHK C:\\NONE.COM x{text}")
                   for index, (text, _, _) in enumerate(FILE_CONTROL_BLOCKS)]
@@ -89,6 +98,13 @@ class CommandRun(unittest.TestCase):
         direct = self.results["archiver fails, run directly"]
         self.assertIn("child ended 3", lines(direct))
         self.assertEqual(report(direct)["tail"], "43 [/C pkzip -a C:\\ARC\\061407 C:\\LOGS\\CALLS.LOG] CR")
+
+    def test_dosboxs_interpreter_passes_on_at_most_123_bytes_of_the_command(self):
+        # The tail the double gets is the command after its program name.
+        for name, length, kept in (("123 bytes", 123, 123), ("124 bytes", 124, 123)):
+            with self.subTest(name):
+                arguments = command_of(length)[len("pkzip"):kept]
+                self.assertEqual(report(self.results[name])["tail"], f"{len(arguments)} [{arguments}] CR")
 
     def test_an_interpreter_that_is_not_there_is_refused_and_the_machine_comes_back(self):
         for name in ("no such interpreter", "no such directory"):

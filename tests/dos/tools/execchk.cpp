@@ -1,4 +1,5 @@
-// EXECCHK INTERPRETER COMMAND: runs COMMAND through INTERPRETER with the
+// EXECCHK INTERPRETER COMMAND: runs COMMAND (for "*", the value of the
+// environment entry EXECCMD) through INTERPRETER with the
 // DOS realisation of the seam's program and memory operations, in the
 // order a command run takes them, and prints one line per answer: the
 // file control blocks filled from the command's second and third words,
@@ -43,7 +44,9 @@ extern "C" int dos_main() {
     line("EXECCHK interpreter command");
     return 1;
   }
-  const std::string_view command = tail.substr(blank + 1);
+  // A command longer than a tail can carry comes from EXECCMD.
+  const std::string long_command = tool::environment_value("EXECCMD");
+  const std::string_view command = tail.substr(blank + 1) == "*" ? std::string_view(long_command) : tail.substr(blank + 1);
   dos::DosProcess process;
   dos::DosPrograms programs;
   platform::ExecRequest request;
