@@ -29,19 +29,6 @@ bool is_private_directory(const std::string& path) {
          (info.st_mode & 077) == 0;
 }
 
-// Where records are kept; none (with errno) when no private place exists.
-std::optional<std::string> record_directory() {
-  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  std::string base = runtime != nullptr && runtime[0] == '/' && is_private_directory(runtime) ? runtime : "";
-  std::string directory = base.empty() ? "/tmp/trund-" + std::to_string(::geteuid()) : base + "/trund";
-  if (::mkdir(directory.c_str(), 0700) != 0 && errno != EEXIST) return std::nullopt;
-  if (!is_private_directory(directory)) {
-    errno = EACCES;
-    return std::nullopt;
-  }
-  return directory;
-}
-
 // The run: the process group that runs the archiver and then del (trund
 // and its children, a script around the archiver included), told apart
 // from a later group of the same number by the start time of its leader.
@@ -99,6 +86,18 @@ std::optional<std::string> record_path(const std::string& host_path) {
 }
 
 }  // namespace
+
+std::optional<std::string> record_directory() {
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  std::string base = runtime != nullptr && runtime[0] == '/' && is_private_directory(runtime) ? runtime : "";
+  std::string directory = base.empty() ? "/tmp/trund-" + std::to_string(::geteuid()) : base + "/trund";
+  if (::mkdir(directory.c_str(), 0700) != 0 && errno != EEXIST) return std::nullopt;
+  if (!is_private_directory(directory)) {
+    errno = EACCES;
+    return std::nullopt;
+  }
+  return directory;
+}
 
 std::optional<std::uint32_t> head_crc(int descriptor, std::uint64_t size) {
   // Read in pieces of 128 KiB, left uninitialised: as fast as larger ones,

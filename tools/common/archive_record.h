@@ -39,6 +39,10 @@ std::optional<ArchivedHead> take_record(const std::string& host_path);
 // replace the old one).
 void drop_record(const std::string& host_path);
 
+// The user's private directory where records are kept; none (with
+// errno) when there is none.
+std::optional<std::string> record_directory();
+
 // Where the archiver of this run leaves the lock on host_path for del
 // (a socket beside the record); none (with errno) when there is no
 // private place.
