@@ -19,31 +19,31 @@ namespace {
 constexpr std::size_t value_count = 4096;  // a power of two: the index wraps with a mask
 
 // Finite Singles from random bit patterns: every exponent equally likely.
-std::vector<trund::Single> make_bit_patterns() {
+std::vector<float> make_bit_patterns() {
   std::mt19937 random(1);
-  std::vector<trund::Single> values;
+  std::vector<float> values;
   while (values.size() < value_count) {
-    const auto value = std::bit_cast<trund::Single>(static_cast<std::uint32_t>(random()));
+    const auto value = std::bit_cast<float>(static_cast<std::uint32_t>(random()));
     if (std::isfinite(value)) values.push_back(value);
   }
   return values;
 }
 
 // Byte counts up to 2^31, what the program itself prints.
-std::vector<trund::Single> make_byte_counts() {
+std::vector<float> make_byte_counts() {
   std::mt19937 random(2);
   std::uniform_int_distribution<std::uint32_t> count(0, 0x8000'0000);
-  std::vector<trund::Single> values;
-  while (values.size() < value_count) values.push_back(static_cast<trund::Single>(count(random)));
+  std::vector<float> values;
+  while (values.size() < value_count) values.push_back(static_cast<float>(count(random)));
   return values;
 }
 
-const std::vector<trund::Single> bit_patterns = make_bit_patterns();
-const std::vector<trund::Single> byte_counts = make_byte_counts();
+const std::vector<float> bit_patterns = make_bit_patterns();
+const std::vector<float> byte_counts = make_byte_counts();
 
-std::vector<std::string> printed(const std::vector<trund::Single>& values, const char* format) {
+std::vector<std::string> printed(const std::vector<float>& values, const char* format) {
   std::vector<std::string> texts;
-  for (const trund::Single value : values) {
+  for (const float value : values) {
     char text[64];
     std::snprintf(text, sizeof text, format, static_cast<double>(value));
     texts.emplace_back(text);
@@ -57,15 +57,15 @@ const std::vector<std::string> round_trip_texts = printed(bit_patterns, "%.9G");
 const std::vector<std::string> byte_count_texts = printed(byte_counts, "%.0f");
 const std::vector<std::string> eighteen_digit_texts = printed(bit_patterns, "%.17E");
 
-void number_text(benchmark::State& state, const std::vector<trund::Single>* values) {
+void number_text(benchmark::State& state, const std::vector<float>* values) {
   std::size_t i = 0;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(trund::number_text((*values)[i]));
+    benchmark::DoNotOptimize(trund::number_text(trund::Single::from_bits(std::bit_cast<std::uint32_t>((*values)[i]))));
     i = (i + 1) & (value_count - 1);
   }
 }
 
-void library_snprintf_7G(benchmark::State& state, const std::vector<trund::Single>* values) {
+void library_snprintf_7G(benchmark::State& state, const std::vector<float>* values) {
   std::size_t i = 0;
   char text[32];
   for (auto _ : state) {

@@ -9,6 +9,7 @@
 // - a Ctrl-Z ends the file: whatever follows one changes nothing;
 // - every text value is given back to the text space.
 
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -58,7 +59,7 @@ void require_line_item(std::string_view line) {
 }
 
 void require_valid_settings(const trund::check::Settings& settings) {
-  require(std::isfinite(settings.size_limit), "a finite size_limit");
+  require(!settings.size_limit.is_infinite() && !settings.size_limit.is_nan(), "a finite size_limit");
   require(settings.target_file.length() < trund::Text::max_length, "target_file fits an item");
   require(settings.archive_dir.length() <= trund::Text::max_length, "archive_dir fits a text");
   require(!settings.archive_dir.empty() && settings.archive_dir[settings.archive_dir.length() - 1] == '\\',
@@ -78,7 +79,7 @@ Reading read(std::string_view file) {
   try {
     trund::check::read_configuration(input, settings);
     require_valid_settings(settings);
-    reading = Reading{0, settings.size_limit, std::string(settings.target_file.bytes()),
+    reading = Reading{0, std::bit_cast<float>(settings.size_limit.bits()), std::string(settings.target_file.bytes()),
                       std::string(settings.archive_dir.bytes())};
   } catch (const trund::Failure& failure) {
     require(reading_failure(failure.number()), "a failure of reading a file");

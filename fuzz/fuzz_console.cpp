@@ -68,9 +68,9 @@ bool holds_control_code(const std::string& bytes) {
   return std::any_of(bytes.begin(), bytes.end(), [](char byte) { return static_cast<std::uint8_t>(byte) < 0x20; });
 }
 
-float finite_single(std::uint32_t bits) {
-  const float value = std::bit_cast<float>(bits);
-  return std::isfinite(value) ? value : std::numeric_limits<float>::max();
+trund::Single finite_single(std::uint32_t bits) {
+  const trund::Single value = trund::Single::from_bits(bits);
+  return value.is_infinite() || value.is_nan() ? trund::Single::from_bits(0x7F7F'FFFF) : value;
 }
 
 // 1 to 255 columns. Rows: 2 to 255 when the adapter reports them, else
@@ -139,7 +139,7 @@ class ConsoleRun {
       }
       case Operation::print_number:
       case Operation::print_number_line: {
-        const float value = finite_single(input_.ConsumeIntegral<std::uint32_t>());
+        const trund::Single value = finite_single(input_.ConsumeIntegral<std::uint32_t>());
         if (operation == Operation::print_number) {
           console_.print_number(value);
           item = std::string(trund::number_text(value).bytes()) + " ";

@@ -2,6 +2,7 @@
 // Letters count in either case, a minus sign in front of a decimal number
 // negates it, and short plain numbers have their exact values.
 
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -26,7 +27,7 @@ struct Parsed {
 
 Parsed parse(std::string_view field) {
   try {
-    return {0, trund::parse_number_text(trund::Text(field))};
+    return {0, std::bit_cast<float>(trund::parse_number_text(trund::Text(field)).bits())};
   } catch (const trund::Failure& failure) {
     return {failure.number(), 0};
   }

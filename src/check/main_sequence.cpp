@@ -51,11 +51,11 @@ Single measure(FileInput& files, const Settings& settings) {
     ProgramStep step(steps::open_target);
     files.open_for_input(settings.target_file, file_channel);
   }
-  Single file_size = 0;
+  Single file_size;
   {
     ProgramStep step(steps::measure_target);
     // The nearest Single, ties to even.
-    file_size = static_cast<Single>(files.file_length(file_channel));
+    file_size = Single::nearest(files.file_length(file_channel));
   }
   ProgramStep step(steps::close_target);
   files.close_all();

@@ -7,7 +7,7 @@
 namespace trund::check {
 
 struct Settings {
-  Single size_limit = 0;
+  Single size_limit;
   Text target_file;
   Text archive_dir;  // always ends in "\"
 };

@@ -2,8 +2,9 @@
 // on one file or device.
 #pragma once
 
+#include <array>
 #include <cstdint>
-#include <map>
+#include <memory>
 #include <optional>
 
 #include "services/byte_source.h"
@@ -33,12 +34,16 @@ inline constexpr std::int16_t first_channel = 1;
 inline constexpr std::int16_t last_channel = 255;
 
 struct FileInput::Channels {
-  // The open channels only: a run opens one at a time, and a table of all
-  // 255 would be set up and looked through at every close for nothing.
-  std::map<std::int16_t, Channel> table;
+  // One slot per channel, empty while it is closed: a run opens one
+  // channel at a time, so only that one is ever set up.
+  std::array<std::unique_ptr<Channel>, last_channel - first_channel + 1> table;
   std::optional<std::int16_t> selected;
 
   static bool valid(std::int16_t channel) { return channel >= first_channel && channel <= last_channel; }
+  // The slot of a valid channel.
+  std::unique_ptr<Channel>& slot(std::int16_t channel) {
+    return table[static_cast<std::size_t>(channel - first_channel)];
+  }
   // The open channel, or 52 for one out of range or closed.
   Channel& open_channel(std::int16_t channel);
   // The selected channel, or 52 when none is.

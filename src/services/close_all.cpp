@@ -1,3 +1,4 @@
+#include <memory>
 #include <optional>
 
 #include "services/channel_table.h"
@@ -8,16 +9,16 @@ namespace trund {
 
 void FileInput::close_all() {
   std::optional<ErrorNumber> first_failure;
-  while (!channels_->table.empty()) {
+  for (std::unique_ptr<Channel>& slot : channels_->table) {
     // Freed whatever the close answers.
-    const Channel channel = std::move(channels_->table.extract(channels_->table.begin()).mapped());
-    if (channel.kind != ChannelKind::through_dos) continue;
-    const platform::Answer<platform::Done> closed = files_.close(channel.handle);
+    const std::unique_ptr<Channel> channel = std::move(slot);
+    if (!channel || channel->kind != ChannelKind::through_dos) continue;
+    const platform::Answer<platform::Done> closed = files_.close(channel->handle);
     if (succeeded(closed) || first_failure) continue;
     if (const auto* critical = std::get_if<platform::CriticalError>(&closed)) {
       first_failure = handle_critical_error(files_, process_, *critical);
     } else {
-      first_failure = read_or_close_error_number(files_, process_, channel.character_device());
+      first_failure = read_or_close_error_number(files_, process_, channel->character_device());
     }
   }
   channels_->selected.reset();

@@ -70,9 +70,8 @@ ErrorNumber refusal_number(platform::Files& files, platform::Process& process, c
 }  // namespace
 
 Channel& FileInput::Channels::open_channel(std::int16_t channel) {
-  const auto open = table.find(channel);
-  if (open == table.end()) raise_failure(error::bad_file_name_or_number);
-  return open->second;
+  if (!valid(channel) || !slot(channel)) raise_failure(error::bad_file_name_or_number);
+  return *slot(channel);
 }
 
 Channel& FileInput::Channels::selected_channel() {
@@ -94,7 +93,7 @@ void FileInput::open_for_input(const Text& name, std::int16_t channel) {
     if (last_component_has_wildcard(full_name.bytes())) raise_failure(error::bad_file_name);
   }
   if (!Channels::valid(channel)) raise_failure(error::bad_file_name_or_number);
-  if (channels_->table.contains(channel)) raise_failure(error::file_already_open);
+  if (channels_->slot(channel)) raise_failure(error::file_already_open);
 
   if (!device) {
     open_through_dos(full_name, channel);
@@ -107,9 +106,8 @@ void FileInput::open_for_input(const Text& name, std::int16_t channel) {
       raise_failure(error::device_unavailable);
     case BuiltIn::keyboard:
     case BuiltIn::serial:
-      channels_->table.insert_or_assign(
-          channel, Channel{*device == BuiltIn::keyboard ? ChannelKind::keyboard : ChannelKind::serial, 0, 0,
-                           ByteSource()});
+      channels_->slot(channel) = std::make_unique<Channel>(
+          Channel{*device == BuiltIn::keyboard ? ChannelKind::keyboard : ChannelKind::serial, 0, 0, ByteSource()});
       return;
   }
 }
@@ -138,9 +136,9 @@ void FileInput::open_through_dos(const Text& full_name, std::int16_t channel) {
     const platform::Answer<platform::Done> switched = files_.set_device_information(handle, raw);
     if (!succeeded(switched)) abandon(refusal_number(files_, process_, switched, error::device_io_error));
   }
-  channels_->table.insert_or_assign(channel, Channel{ChannelKind::through_dos, handle,
-                                                     static_cast<std::uint16_t>(word & kept_device_bits),
-                                                     ByteSource(files_, process_, handle, character_device)});
+  channels_->slot(channel) = std::make_unique<Channel>(
+      Channel{ChannelKind::through_dos, handle, static_cast<std::uint16_t>(word & kept_device_bits),
+              ByteSource(files_, process_, handle, character_device)});
 }
 
 void FileInput::select_input_channel(std::int16_t channel) {

@@ -10,6 +10,13 @@ constexpr std::uint32_t code_segment = 0x1000;
 constexpr std::uint32_t first_handler_offset = 0x0200;
 constexpr std::uint32_t handler_size = 0x20;
 
+// Where the system's value of a noted vector is kept.
+std::size_t noted_index(std::uint8_t number) {
+  std::size_t index = 0;
+  while (noted[index] != number) ++index;
+  return index;
+}
+
 void install_own_handlers(platform::Process& process) {
   for (const std::uint8_t number : own) process.set_interrupt_vector(number, own_handler(number));
 }
@@ -21,9 +28,8 @@ std::uint32_t own_handler(std::uint8_t number) {
 }
 
 void take_over(platform::Process& process, SystemSettings& settings) {
-  for (const std::uint8_t number : own) settings.system_vectors[number] = process.interrupt_vector(number);
-  settings.system_vectors[kept_keyboard] = process.interrupt_vector(kept_keyboard);
-  settings.system_vectors[kept_timer] = process.interrupt_vector(kept_timer);
+  for (std::size_t i = 0; i < noted.size(); ++i) settings.system_vectors[i] = process.interrupt_vector(noted[i]);
+  settings.vectors_noted = true;
   install_own_handlers(process);
   process.set_interrupt_vector(kept_keyboard, process.interrupt_vector(keyboard));
   process.set_interrupt_vector(kept_timer, process.interrupt_vector(timer));
@@ -31,12 +37,14 @@ void take_over(platform::Process& process, SystemSettings& settings) {
 }
 
 void give_to_child(platform::Process& process, const SystemSettings& settings) {
-  for (const std::uint8_t number : own) process.set_interrupt_vector(number, settings.system_vectors.at(number));
+  for (const std::uint8_t number : own) {
+    process.set_interrupt_vector(number, settings.system_vectors[noted_index(number)]);
+  }
   process.set_interrupt_vector(keyboard, process.interrupt_vector(kept_keyboard));
   process.set_interrupt_vector(timer, process.interrupt_vector(kept_timer));
   process.set_interrupt_vector(user_tick, settings.kept_user_tick);
-  process.set_interrupt_vector(kept_keyboard, settings.system_vectors.at(kept_keyboard));
-  process.set_interrupt_vector(kept_timer, settings.system_vectors.at(kept_timer));
+  process.set_interrupt_vector(kept_keyboard, settings.system_vectors[noted_index(kept_keyboard)]);
+  process.set_interrupt_vector(kept_timer, settings.system_vectors[noted_index(kept_timer)]);
 }
 
 void take_back_from_child(platform::Process& process, const SystemSettings& settings) {
@@ -52,7 +60,8 @@ void take_back_from_child(platform::Process& process, const SystemSettings& sett
 }
 
 void put_back(platform::Process& process, const SystemSettings& settings) {
-  for (const auto& [number, address] : settings.system_vectors) process.set_interrupt_vector(number, address);
+  if (!settings.vectors_noted) return;
+  for (std::size_t i = 0; i < noted.size(); ++i) process.set_interrupt_vector(noted[i], settings.system_vectors[i]);
 }
 
 }  // namespace trund::vectors

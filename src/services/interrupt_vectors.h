@@ -30,6 +30,12 @@ inline constexpr std::uint8_t kept_timer = 0xF0;
 // The vectors that hold the program's own handlers while it runs.
 inline constexpr std::array<std::uint8_t, 3> own = {critical_error, divide_error, overflow};
 
+// The vectors whose system values start-up notes, in ascending order, the
+// order in which the end puts them back.
+inline constexpr std::array<std::uint8_t, 5> noted = {divide_error, overflow, critical_error, kept_keyboard,
+                                                      kept_timer};
+static_assert(noted.size() == std::tuple_size_v<decltype(SystemSettings::system_vectors)>);
+
 // The fixed address (segment in the high word) of the program's own
 // handler for one of the vectors in `own`.
 std::uint32_t own_handler(std::uint8_t number);

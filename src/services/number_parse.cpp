@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -17,6 +16,7 @@ namespace trund {
 namespace {
 
 constexpr int significant_digit_limit = 18;
+constexpr int double_significand_bits = 53;
 // Larger written exponents change nothing: the value is beyond every range
 // or below it already.
 constexpr int written_exponent_limit = 1'000'000;
@@ -96,7 +96,7 @@ Single base_integer(Cursor& cursor) {
                                                          : std::int64_t{static_cast<std::int32_t>(pattern)};
   if (negative) value = -value;
   check_type_suffix(suffix, value);
-  return static_cast<Single>(value);
+  return Single::nearest(value < 0, static_cast<std::uint64_t>(value < 0 ? -value : value), 0);
 }
 
 struct DecimalNumber {
@@ -216,35 +216,20 @@ BinaryNumber round_to_bits(const WideUnsigned& value, int exponent, bool sticky,
 
 // significand × 10^exponent, exponent ≥ 0: significand × 5^exponent × 2^exponent.
 BinaryNumber extended_scaled_up(std::uint64_t significand, int exponent) {
-  WideUnsigned product = powers_of_five[static_cast<std::size_t>(exponent)];
+  WideUnsigned product = WideUnsigned::power_of_five(exponent);
   product *= significand;
   return round_to_bits(product, exponent, false, 64);
 }
 
 // significand / 10^fives = (significand / 5^fives) × 2^−fives. The quotient
-// is worked out to 66 or 67 bits, enough for 64 bits and the rounding bit,
-// dividing by at most 5^27 at a time (the floor of floors is the floor of
-// the whole); a remainder on the way tells that bits lie below it.
+// is worked out to 66 or 67 bits, enough for 64 bits and the rounding bit;
+// a remainder tells that bits lie below it.
 BinaryNumber extended_scaled_down(std::uint64_t significand, int fives) {
-  constexpr int largest_step = 27;  // 5^27 < 2^63
   const int shift =
-      66 + powers_of_five[static_cast<std::size_t>(fives)].bit_width() - static_cast<int>(std::bit_width(significand));
+      66 + WideUnsigned::power_of_five(fives).bit_width() - static_cast<int>(std::bit_width(significand));
   WideUnsigned quotient = WideUnsigned(significand) << shift;
-  bool remainder = false;
-  for (int left = fives; left > 0; left -= largest_step) {
-    const auto step = static_cast<std::size_t>(std::min(left, largest_step));
-    if (quotient.divide(powers_of_five[step].bits_from(0)) != 0) remainder = true;
-  }
+  const bool remainder = quotient.divide_by_power_of_five(fives);
   return round_to_bits(quotient, -fives - shift, remainder, 64);
-}
-
-// significand × 2^exponent, for a significand of at most 53 bits and a
-// value in the normal range of double, put together bit by bit.
-double normal_double(BinaryNumber number) {
-  const int spare = std::numeric_limits<double>::digits - static_cast<int>(std::bit_width(number.significand));
-  const std::uint64_t significand = number.significand << spare;
-  const auto biased_exponent = static_cast<std::uint64_t>(number.exponent - spare + 52 + 1023);
-  return std::bit_cast<double>((biased_exponent << 52) | (significand & ((std::uint64_t{1} << 52) - 1)));
 }
 
 // The value is worked out exactly and rounded to the 64-bit significand of
@@ -256,17 +241,16 @@ double normal_double(BinaryNumber number) {
 // whose double rounds past it (from 2^128 − 2^103 − 2^74 − 2^63 upwards)
 // raises 6.
 Single nearest_single(const DecimalNumber& number) {
-  const Single sign = number.negative ? -1.0F : 1.0F;
-  if (number.significand == 0) return number.has_digit ? sign * 0.0F : 0.0F;
+  if (number.significand == 0) return Single::zero(number.has_digit && number.negative);
   if (number.magnitude() >= 40) raise_failure(error::overflow);
-  if (number.magnitude() <= -46) return sign * 0.0F;
+  if (number.magnitude() <= -46) return Single::zero(number.negative);
   const BinaryNumber extended = number.exponent >= 0 ? extended_scaled_up(number.significand, number.exponent)
                                                      : extended_scaled_down(number.significand, -number.exponent);
+  // A double here is always normal: its value is exactly these bits.
   const BinaryNumber double_bits =
-      round_to_bits(WideUnsigned(extended.significand), extended.exponent, false, std::numeric_limits<double>::digits);
-  const double magnitude = normal_double(double_bits);
-  const auto single = static_cast<Single>(number.negative ? -magnitude : magnitude);
-  if (std::isinf(single)) raise_failure(error::overflow);
+      round_to_bits(WideUnsigned(extended.significand), extended.exponent, false, double_significand_bits);
+  const Single single = Single::nearest(number.negative, double_bits.significand, double_bits.exponent);
+  if (single.is_infinite()) raise_failure(error::overflow);
   return single;
 }
 

@@ -1,7 +1,6 @@
 #include "services/number_text.h"
 
 #include <bit>
-#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -18,9 +17,6 @@ constexpr std::uint64_t ten_to_16 = 10'000'000'000'000'000;
 // added before the digits are cut off. Scaled up by 10^16 it becomes
 // half_unit / 2^64.
 constexpr std::uint64_t half_unit = 922 * 10'000'000'000'000'000;
-// 2^64 − half_unit: where a fraction of the sixteenth place, in units of
-// 2^−64, starts to carry once half_unit is added to it.
-constexpr std::uint64_t carry_threshold = 0 - half_unit;
 
 // A magnitude: mantissa × 2^exponent, exactly.
 struct Magnitude {
@@ -29,7 +25,7 @@ struct Magnitude {
 };
 
 Magnitude magnitude_of(Single value) {
-  const auto bits = std::bit_cast<std::uint32_t>(value);
+  const std::uint32_t bits = value.bits();
   const std::uint32_t fraction = bits & 0x7FFFFF;
   const auto biased_exponent = static_cast<int>((bits >> 23) & 0xFF);
   if (biased_exponent == 0) return {fraction, -149};
@@ -43,7 +39,7 @@ std::uint64_t sixteen_digits(Magnitude a, int k) {
   const int scale = 16 - k;
   if (scale >= 0) {
     // a × 10^scale = mantissa × 5^scale × 2^(scale + exponent).
-    WideUnsigned scaled = powers_of_five[static_cast<std::size_t>(scale)];
+    WideUnsigned scaled = WideUnsigned::power_of_five(scale);
     scaled *= a.mantissa;
     const int twos = scale + a.exponent;
     // A whole number: adding less than one leaves its integer part alone.
@@ -53,14 +49,16 @@ std::uint64_t sixteen_digits(Magnitude a, int k) {
     return scaled.bits_from(64 - twos);
   }
   // a is at least 10^16 here, so its exponent is far above −scale and
-  // a / 10^−scale = (mantissa × 2^(exponent + scale)) / 5^−scale.
+  // a / 10^−scale = (mantissa × 2^(exponent + scale)) / 5^−scale; with the
+  // half unit added that is
+  // floor((mantissa × 2^(exponent + scale + 64) + half_unit × 5^−scale) / (5^−scale × 2^64)).
   const int fives = -scale;
-  const std::uint64_t divisor = powers_of_five[static_cast<std::size_t>(fives)].bits_from(0);
-  const Unsigned128 dividend = Unsigned128{a.mantissa} << (a.exponent - fives);
-  const auto quotient = static_cast<std::uint64_t>(dividend / divisor);
-  const auto remainder = static_cast<std::uint64_t>(dividend % divisor);
-  const bool carries = (Unsigned128{remainder} << 64) >= Unsigned128{carry_threshold} * divisor;
-  return quotient + (carries ? 1 : 0);
+  WideUnsigned scaled = WideUnsigned(std::uint64_t{a.mantissa}) << (a.exponent - fives + 64);
+  WideUnsigned half = WideUnsigned::power_of_five(fives);
+  half *= half_unit;
+  scaled += half;
+  scaled.divide_by_power_of_five(fives);
+  return scaled.bits_from(64);
 }
 
 char digit_char(std::uint64_t digit) { return static_cast<char>('0' + digit); }
@@ -84,14 +82,14 @@ class TextBuilder {
 }  // namespace
 
 Text number_text(Single value) {
-  if (value == 0) return Text(" 0");
+  if (value.is_zero()) return Text(" 0");
   TextBuilder text;
-  text.add(std::signbit(value) ? '-' : ' ');
-  if (std::isnan(value)) {
+  text.add(value.sign_bit() ? '-' : ' ');
+  if (value.is_nan()) {
     text.add("NAN");
     return text.text();
   }
-  if (std::isinf(value)) {
+  if (value.is_infinite()) {
     text.add("INF");
     return text.text();
   }

@@ -1,9 +1,9 @@
 // The end of the program: the normal end, the fatal report of a failure
 // that no handler takes, the return prompt, and putting back what start-up
 // changed.
-#include <array>
-#include <cstdio>
 #include <exception>
+#include <string>
+#include <string_view>
 
 #include "services/ctrl_break.h"
 #include "services/interrupt_vectors.h"
@@ -23,10 +23,14 @@ bool prompt_follows(ErrorNumber number) {
   return kind == FailureClass::ordinary || kind == FailureClass::fatal;
 }
 
+// Four upper-case hexadecimal digits.
 std::string hex4(std::uint16_t value) {
-  std::array<char, 5> digits{};
-  std::snprintf(digits.data(), digits.size(), "%04X", value);
-  return std::string(digits.data(), 4);
+  constexpr std::string_view digits = "0123456789ABCDEF";
+  std::string text(4, '0');
+  for (std::size_t i = text.size(); i-- > 0; value = static_cast<std::uint16_t>(value >> 4)) {
+    text[i] = digits[value & 0xF];
+  }
+  return text;
 }
 
 }  // namespace

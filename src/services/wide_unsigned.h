@@ -1,5 +1,7 @@
 // Exact unsigned arithmetic wider than the machine's, for turning Singles
 // into digits and number text into Singles without any rounding on the way.
+// It works in 32-bit limbs with 64-bit intermediates, so no step needs an
+// integer type wider than 64 bits.
 #pragma once
 
 #include <array>
@@ -10,8 +12,6 @@
 
 namespace trund {
 
-__extension__ typedef unsigned __int128 Unsigned128;
-
 // An unsigned integer of 256 bits. Arithmetic wraps modulo 2^256; every
 // caller keeps its values far below that.
 class WideUnsigned {
@@ -19,65 +19,44 @@ class WideUnsigned {
   static constexpr int bits = 256;
 
   constexpr WideUnsigned() = default;
-  constexpr explicit WideUnsigned(std::uint64_t value) : limbs_{value, 0, 0, 0} {}
-  constexpr explicit WideUnsigned(Unsigned128 value)
-      : limbs_{static_cast<std::uint64_t>(value), static_cast<std::uint64_t>(value >> 64), 0, 0} {}
+  constexpr explicit WideUnsigned(std::uint64_t value)
+      : limbs_{static_cast<std::uint32_t>(value), static_cast<std::uint32_t>(value >> 32)} {}
 
-  constexpr WideUnsigned& operator*=(std::uint64_t factor) {
+  constexpr WideUnsigned& operator*=(std::uint32_t factor) {
     std::uint64_t carry = 0;
-    for (std::uint64_t& limb : limbs_) {
-      const Unsigned128 product = Unsigned128{limb} * factor + carry;
-      limb = static_cast<std::uint64_t>(product);
-      carry = static_cast<std::uint64_t>(product >> 64);
+    for (std::uint32_t& limb : limbs_) {
+      const std::uint64_t product = std::uint64_t{limb} * factor + carry;
+      limb = static_cast<std::uint32_t>(product);
+      carry = product >> 32;
     }
     return *this;
+  }
+
+  constexpr WideUnsigned& operator*=(std::uint64_t factor) {
+    WideUnsigned high_part = *this;
+    high_part *= static_cast<std::uint32_t>(factor >> 32);
+    *this *= static_cast<std::uint32_t>(factor);
+    return *this += high_part << 32;
   }
 
   constexpr WideUnsigned& operator+=(const WideUnsigned& other) {
     std::uint64_t carry = 0;
     for (std::size_t i = 0; i < limb_count; ++i) {
-      const Unsigned128 sum = Unsigned128{limbs_[i]} + other.limbs_[i] + carry;
-      limbs_[i] = static_cast<std::uint64_t>(sum);
-      carry = static_cast<std::uint64_t>(sum >> 64);
-    }
-    return *this;
-  }
-
-  constexpr WideUnsigned& operator-=(const WideUnsigned& other) {
-    std::uint64_t borrow = 0;
-    for (std::size_t i = 0; i < limb_count; ++i) {
-      const std::uint64_t subtrahend = other.limbs_[i] + borrow;
-      const bool wraps = subtrahend < borrow || limbs_[i] < subtrahend;
-      limbs_[i] -= subtrahend;
-      borrow = wraps ? 1 : 0;
+      const std::uint64_t sum = std::uint64_t{limbs_[i]} + other.limbs_[i] + carry;
+      limbs_[i] = static_cast<std::uint32_t>(sum);
+      carry = sum >> 32;
     }
     return *this;
   }
 
   constexpr WideUnsigned& operator<<=(int shift) {
-    const auto limb_shift = static_cast<std::size_t>(shift / 64);
-    const int bit_shift = shift % 64;
+    const auto limb_shift = static_cast<std::size_t>(shift / limb_bits);
+    const int bit_shift = shift % limb_bits;
     for (std::size_t i = limb_count; i-- > 0;) {
-      std::uint64_t limb = 0;
+      std::uint32_t limb = 0;
       if (i >= limb_shift) {
         limb = limbs_[i - limb_shift] << bit_shift;
-        if (bit_shift != 0 && i > limb_shift) limb |= limbs_[i - limb_shift - 1] >> (64 - bit_shift);
-      }
-      limbs_[i] = limb;
-    }
-    return *this;
-  }
-
-  constexpr WideUnsigned& operator>>=(int shift) {
-    const auto limb_shift = static_cast<std::size_t>(shift / 64);
-    const int bit_shift = shift % 64;
-    for (std::size_t i = 0; i < limb_count; ++i) {
-      std::uint64_t limb = 0;
-      if (i + limb_shift < limb_count) {
-        limb = limbs_[i + limb_shift] >> bit_shift;
-        if (bit_shift != 0 && i + limb_shift + 1 < limb_count) {
-          limb |= limbs_[i + limb_shift + 1] << (64 - bit_shift);
-        }
+        if (bit_shift != 0 && i > limb_shift) limb |= limbs_[i - limb_shift - 1] >> (limb_bits - bit_shift);
       }
       limbs_[i] = limb;
     }
@@ -85,23 +64,39 @@ class WideUnsigned {
   }
 
   // Divides in place by a divisor above 0 and gives the remainder.
-  constexpr std::uint64_t divide(std::uint64_t divisor) {
+  constexpr std::uint32_t divide(std::uint32_t divisor) {
     std::uint64_t remainder = 0;
     for (std::size_t i = limb_count; i-- > 0;) {
-      if (remainder == 0 && limbs_[i] < divisor) {  // the leading limbs: nothing to divide yet
-        remainder = limbs_[i];
-        limbs_[i] = 0;
-        continue;
-      }
-      const Unsigned128 current = (Unsigned128{remainder} << 64) | limbs_[i];
-      limbs_[i] = static_cast<std::uint64_t>(current / divisor);
-      remainder = static_cast<std::uint64_t>(current % divisor);
+      const std::uint64_t current = remainder << 32 | limbs_[i];
+      limbs_[i] = static_cast<std::uint32_t>(current / divisor);
+      remainder = current % divisor;
+    }
+    return static_cast<std::uint32_t>(remainder);
+  }
+
+  // Divides in place by 5^fives; answers whether a remainder was left.
+  // The floor of the floors of the steps is the floor of the whole, and
+  // the whole leaves a remainder exactly when one of the steps does.
+  constexpr bool divide_by_power_of_five(int fives) {
+    bool remainder = false;
+    for (int left = fives; left > 0; left -= largest_five_step) {
+      const int step = left < largest_five_step ? left : largest_five_step;
+      if (divide(small_powers_of_five[static_cast<std::size_t>(step)]) != 0) remainder = true;
     }
     return remainder;
   }
 
+  // 5^n, exactly.
+  static constexpr WideUnsigned power_of_five(int n) {
+    WideUnsigned power(std::uint64_t{1});
+    for (int left = n; left > 0; left -= largest_five_step) {
+      const int step = left < largest_five_step ? left : largest_five_step;
+      power *= small_powers_of_five[static_cast<std::size_t>(step)];
+    }
+    return power;
+  }
+
   friend constexpr WideUnsigned operator<<(WideUnsigned value, int shift) { return value <<= shift; }
-  friend constexpr WideUnsigned operator>>(WideUnsigned value, int shift) { return value >>= shift; }
 
   friend constexpr bool operator==(const WideUnsigned&, const WideUnsigned&) = default;
   friend constexpr std::strong_ordering operator<=>(const WideUnsigned& a, const WideUnsigned& b) {
@@ -111,54 +106,58 @@ class WideUnsigned {
     return std::strong_ordering::equal;
   }
 
-  constexpr bool is_zero() const { return *this == WideUnsigned(); }
-
   // The number of bits needed to write the value (0 for zero).
   constexpr int bit_width() const {
     for (std::size_t i = limb_count; i-- > 0;) {
-      if (limbs_[i] != 0) return static_cast<int>(i * 64 + std::bit_width(limbs_[i]));
+      if (limbs_[i] != 0) return static_cast<int>(i) * limb_bits + static_cast<int>(std::bit_width(limbs_[i]));
     }
     return 0;
   }
 
   constexpr bool bit(int index) const {
-    return ((limbs_[static_cast<std::size_t>(index / 64)] >> (index % 64)) & 1) != 0;
+    return ((limbs_[static_cast<std::size_t>(index / limb_bits)] >> (index % limb_bits)) & 1) != 0;
   }
 
   // Whether any bit below index is set.
   constexpr bool any_bit_below(int index) const {
-    const auto whole_limbs = static_cast<std::size_t>(index / 64);
+    const auto whole_limbs = static_cast<std::size_t>(index / limb_bits);
     for (std::size_t i = 0; i < whole_limbs; ++i) {
       if (limbs_[i] != 0) return true;
     }
-    const int rest = index % 64;
-    return rest != 0 && (limbs_[whole_limbs] & ((std::uint64_t{1} << rest) - 1)) != 0;
+    const int rest = index % limb_bits;
+    return rest != 0 && (limbs_[whole_limbs] & ((std::uint32_t{1} << rest) - 1)) != 0;
   }
 
   // The 64 bits from bit index upwards.
   constexpr std::uint64_t bits_from(int index) const {
-    const auto limb = static_cast<std::size_t>(index / 64);
-    const int offset = index % 64;
-    if (limb >= limb_count) return 0;
-    std::uint64_t result = limbs_[limb] >> offset;
-    if (offset != 0 && limb + 1 < limb_count) result |= limbs_[limb + 1] << (64 - offset);
+    std::uint64_t result = 0;
+    for (int taken = 0; taken < 64; taken += limb_bits) result |= std::uint64_t{limb_from(index + taken)} << taken;
     return result;
   }
 
  private:
-  static constexpr std::size_t limb_count = bits / 64;
-  std::array<std::uint64_t, limb_count> limbs_{};  // least significant first
-};
+  static constexpr int limb_bits = 32;
+  static constexpr std::size_t limb_count = bits / limb_bits;
+  // 5^13 is the largest power of five below 2^32.
+  static constexpr int largest_five_step = 13;
+  static constexpr std::array<std::uint32_t, largest_five_step + 1> small_powers_of_five = [] {
+    std::array<std::uint32_t, largest_five_step + 1> powers{};
+    powers[0] = 1;
+    for (std::size_t n = 1; n < powers.size(); ++n) powers[n] = powers[n - 1] * 5;
+    return powers;
+  }();
 
-// 5^0 to 5^63, exactly.
-inline constexpr std::array<WideUnsigned, 64> powers_of_five = [] {
-  std::array<WideUnsigned, 64> powers{};
-  powers[0] = WideUnsigned(std::uint64_t{1});
-  for (std::size_t n = 1; n < powers.size(); ++n) {
-    powers[n] = powers[n - 1];
-    powers[n] *= 5;
+  // The 32 bits from bit index upwards.
+  constexpr std::uint32_t limb_from(int index) const {
+    const auto limb = static_cast<std::size_t>(index / limb_bits);
+    const int offset = index % limb_bits;
+    if (limb >= limb_count) return 0;
+    std::uint32_t result = limbs_[limb] >> offset;
+    if (offset != 0 && limb + 1 < limb_count) result |= limbs_[limb + 1] << (limb_bits - offset);
+    return result;
   }
-  return powers;
-}();
+
+  std::array<std::uint32_t, limb_count> limbs_{};  // least significant first
+};
 
 }  // namespace trund

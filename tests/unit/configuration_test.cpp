@@ -5,6 +5,7 @@
 #include <string>
 
 #include "failure_of.h"
+#include "single_of.h"
 #include "sim/sim_files.h"
 #include "sim/sim_process.h"
 
@@ -34,7 +35,7 @@ struct ConfigurationFile {
 TEST(Configuration, WhatLineOneHoldsDecidesWhereTheOtherSettingsComeFrom) {
   struct Case {
     std::string line_1;
-    Single size_limit;
+    float size_limit;
     std::string target_file;
     std::string archive_dir;
   };
@@ -56,7 +57,7 @@ TEST(Configuration, WhatLineOneHoldsDecidesWhereTheOtherSettingsComeFrom) {
   for (const Case& c : cases) {
     ConfigurationFile file(c.line_1 + "\r\nC:\\LOGS\\CALLS.LOG\r\nD:\\ARC\r\n");
     ASSERT_EQ(file.read(), 0) << c.line_1;
-    EXPECT_EQ(file.settings.size_limit, c.size_limit) << c.line_1;
+    EXPECT_EQ(file.settings.size_limit, single_of(c.size_limit)) << c.line_1;
     EXPECT_EQ(file.settings.target_file.bytes(), c.target_file) << c.line_1;
     EXPECT_EQ(file.settings.archive_dir.bytes(), c.archive_dir) << c.line_1;
   }
@@ -119,13 +120,13 @@ TEST(Configuration, AByteOrderMarkAtTheStartIsPassedOver) {
   }
   ConfigurationFile marked(mark + contents[0]);
   ASSERT_EQ(marked.read(), 0);
-  EXPECT_EQ(marked.settings.size_limit, 500000);
+  EXPECT_EQ(marked.settings.size_limit, Single::nearest(500000));
 }
 
 TEST(Configuration, OnlyAWholeMarkAtTheVeryStartIsPassedOver) {
   struct Case {
     std::string bytes;
-    Single size_limit;
+    float size_limit;
     std::string target_file;
   };
   for (const Case& c : {
@@ -135,7 +136,7 @@ TEST(Configuration, OnlyAWholeMarkAtTheVeryStartIsPassedOver) {
        }) {
     ConfigurationFile file(c.bytes);
     ASSERT_EQ(file.read(), 0) << c.bytes;
-    EXPECT_EQ(file.settings.size_limit, c.size_limit) << c.bytes;
+    EXPECT_EQ(file.settings.size_limit, single_of(c.size_limit)) << c.bytes;
     EXPECT_EQ(file.settings.target_file.bytes(), c.target_file) << c.bytes;
   }
 }

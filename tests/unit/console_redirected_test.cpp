@@ -24,9 +24,9 @@ TEST(ConsoleRedirected, ReportLineArrivesAsBytesAndTheDisplayShowsOnlyTheClear) 
   pc.console.clear_screen();
   pc.console.print_text_line(Text());
   pc.console.print_text(Text("Check "));
-  pc.console.print_number(1500);
+  pc.console.print_number(Single::nearest(1500));
   pc.console.print_text(Text(" against "));
-  pc.console.print_number_line(1000);
+  pc.console.print_number_line(Single::nearest(1000));
   EXPECT_EQ(pc.written(), "\r\nCheck  1500  against  1000 \r\n");
   for (int row = 1; row <= 25; ++row) EXPECT_EQ(pc.row(row), "") << "row " << row;
   EXPECT_EQ(pc.calls_starting("store_cells"), 0);

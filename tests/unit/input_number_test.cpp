@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "failure_of.h"
+#include "single_of.h"
 #include "services/file_input.h"
 #include "sim/sim_files.h"
 #include "sim/sim_process.h"
@@ -35,7 +36,7 @@ struct NumbersFile {
 TEST(InputNumber, EachItemStartsWhereThePreviousOneLeftTheChannel) {
   struct Case {
     std::string bytes;
-    std::vector<Single> numbers;
+    std::vector<float> numbers;
   };
   const Case cases[] = {
       {"1000\n2000", {10002000}},
@@ -49,7 +50,7 @@ TEST(InputNumber, EachItemStartsWhereThePreviousOneLeftTheChannel) {
   };
   for (const Case& c : cases) {
     NumbersFile file(c.bytes);
-    for (const Single number : c.numbers) EXPECT_EQ(file.next_number(), number) << c.bytes;
+    for (const float number : c.numbers) EXPECT_EQ(file.next_number(), single_of(number)) << c.bytes;
     EXPECT_EQ(failure_of([&] { file.next_number(); }), 62) << c.bytes;
   }
 }

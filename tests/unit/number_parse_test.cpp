@@ -11,25 +11,26 @@
 #include <string>
 
 #include "failure_of.h"
+#include "single_of.h"
 
 #include "services/failure.h"
 
 namespace trund {
 namespace {
 
-std::uint32_t bits_of(Single value) { return std::bit_cast<std::uint32_t>(value); }
+std::uint32_t bits_of(float value) { return std::bit_cast<std::uint32_t>(value); }
 
 // The error number that parsing raises, 0 when it gives a value.
 ErrorNumber failure_of(const std::string& text) {
   return testing::failure_of([&text] { parse_number_text(Text(text)); });
 }
 
-constexpr Single largest = std::numeric_limits<Single>::max();
-constexpr Single smallest = std::numeric_limits<Single>::denorm_min();
+constexpr float largest = std::numeric_limits<float>::max();
+constexpr float smallest = std::numeric_limits<float>::denorm_min();
 
 struct ValueCase {
   const char* text;
-  Single value;
+  float value;
 };
 
 void expect_values(std::initializer_list<ValueCase> cases) {
@@ -37,7 +38,7 @@ void expect_values(std::initializer_list<ValueCase> cases) {
     const std::string text(c.text);
     EXPECT_EQ(failure_of(text), 0) << '"' << text << '"';
     if (failure_of(text) == 0) {
-      const Single value = parse_number_text(Text(text));
+      const float value = float_of(parse_number_text(Text(text)));
       EXPECT_EQ(bits_of(value), bits_of(c.value)) << '"' << text << "\" gave " << value << ", expected " << c.value;
     }
   }
@@ -108,33 +109,33 @@ TEST(ParseNumberText, UsesEighteenSignificantDigitsAndCountsTheRest) {
       {"123456789012345678901234567890", 1.23456789012345678E29F},
       {"0.000000000123456789012345678999999", 1.23456789012345678E-10F},
       // 72057598332895240 lies halfway between two doubles and, as a
-      // double, halfway between two Singles: taken as written it goes to
+      // double, halfway between two floats: taken as written it goes to
       // the even one, 2^56. The ignored ".09" would have lifted it to the
-      // next Single.
+      // next float.
       {"72057598332895240.09", 72057594037927936.0F},
   });
 }
 
 TEST(ParseNumberText, RoundsThroughExtendedAndDoublePrecision) {
   expect_values({
-      // The double is exactly 16777217, halfway between two Singles.
+      // The double is exactly 16777217, halfway between two floats.
       {"16777217.0000000001", 16777216.0F},
       // Extended precision rounds to the point halfway between two
-      // doubles, the double is then halfway between two Singles, and both
+      // doubles, the double is then halfway between two floats, and both
       // ties go to the even side. Rounded straight to a double it would
       // give 0.500000179.
-      {"0.500000149011611994", std::bit_cast<Single>(std::uint32_t{0x3F000002})},
+      {"0.500000149011611994", std::bit_cast<float>(std::uint32_t{0x3F000002})},
       // Just above a tie in extended precision, by less than the bits that
       // the division works out: only its remainder lifts it to the upper
-      // double and so to the upper Single.
-      {"0.0625000335276126931", std::bit_cast<Single>(std::uint32_t{0x3D800005})},
+      // double and so to the upper float.
+      {"0.0625000335276126931", std::bit_cast<float>(std::uint32_t{0x3D800005})},
       // Within half a unit of extended precision below 2^-64: rounding up
       // carries through all 64 bits.
       {"5.42101086242752217E-20", std::ldexp(1.0F, -64)},
   });
 }
 
-TEST(ParseNumberText, RoundsToTheNearestSingleAtBothEndsOfItsRange) {
+TEST(ParseNumberText, RoundsToTheNearestfloatAtBothEndsOfItsRange) {
   expect_values({
       {"3.4028235E38", largest},
       {"340282356779733642E21", largest},
@@ -147,7 +148,7 @@ TEST(ParseNumberText, RoundsToTheNearestSingleAtBothEndsOfItsRange) {
       {"1E-99999999999", 0.0F},
   });
   // From here the double rounds to 2^128 - 2^103, halfway to the next
-  // power of two, and the Single would be infinite.
+  // power of two, and the float would be infinite.
   EXPECT_EQ(failure_of("340282356779733643E21"), error::overflow);
   EXPECT_EQ(failure_of("3.4028236E38"), error::overflow);
   EXPECT_EQ(failure_of("-3.4028236E38"), error::overflow);
@@ -197,12 +198,15 @@ TEST(ParseNumberText, AcceptsTypeSuffixesThatFit) {
       {"&HFFFF%", -1.0F},
       {"&HFFFFFFFF&", -1.0F},
       {"&H10 %", 16.0F},
+      {"%", 0.0F},  // no digit, no point, no exponent: 0 fits
   });
 }
 
 TEST(ParseNumberText, RaisesTypeMismatchForSuffixesThatDoNotFit) {
   for (const char* text : {"1.5%", "1.0%", "1E2%", "32768%", "-32769%", "2147483648&", "-2147483649&", "1.0&",
-                           "1E0&", "1234567890123456789%", "&H10000%", "&H-8000%", "1E39%"}) {
+                           "1E0&", "1234567890123456789%", "&H10000%", "&H-8000%", "1E39%",
+                           // A point or an exponent letter written counts, digits or not.
+                           "1E%", ".%", "E%", "1.&"}) {
     EXPECT_EQ(failure_of(text), error::type_mismatch) << '"' << text << '"';
   }
 }
@@ -216,7 +220,7 @@ TEST(ParseNumberText, RaisesOverflowBeyondTheRanges) {
 }
 
 // Decimal text of at most 18 significant digits against the C library's
-// reading into extended precision, rounded on to double and to Single.
+// reading into extended precision, rounded on to double and to float.
 TEST(ParseNumberText, MatchesTheLibraryReadingInExtendedPrecision) {
   std::mt19937_64 random(42);
   int mismatches = 0;
@@ -230,10 +234,10 @@ TEST(ParseNumberText, MatchesTheLibraryReadingInExtendedPrecision) {
     std::string text = random() % 2 ? "-" : "";
     text.append(digits, 0, point).append(".").append(digits, point).append("E").append(std::to_string(exponent));
 
-    const auto expected = static_cast<Single>(static_cast<double>(std::strtold(text.c_str(), nullptr)));
+    const auto expected = static_cast<float>(static_cast<double>(std::strtold(text.c_str(), nullptr)));
     const ErrorNumber failure = failure_of(text);
     const bool agrees = std::isinf(expected) ? failure == error::overflow
-                                             : failure == 0 && bits_of(parse_number_text(Text(text))) == bits_of(expected);
+                                             : failure == 0 && parse_number_text(Text(text)).bits() == bits_of(expected);
     if (!agrees && ++mismatches <= 20) ADD_FAILURE() << '"' << text << "\" expected " << expected;
   }
   EXPECT_EQ(mismatches, 0);

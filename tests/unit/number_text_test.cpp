@@ -12,14 +12,17 @@
 #include <string>
 #include <vector>
 
+#include "single_of.h"
+
 namespace trund {
 namespace {
 
-std::string text_of(Single value) { return std::string(number_text(value).bytes()); }
+// The text form of the Single with the bits of a host float.
+std::string text_of(float value) { return std::string(number_text(single_of(value)).bytes()); }
 
 TEST(NumberText, GivesTheDocumentedForms) {
   const struct {
-    Single value;
+    float value;
     const char* text;
   } cases[] = {
       {0.0F, " 0"},
@@ -44,8 +47,8 @@ TEST(NumberText, GivesTheDocumentedForms) {
       {1E-07F, " .0000001"},
       {1.5E-07F, " 1.5E-07"},
       {1E+20F, " 1E+20"},
-      {std::numeric_limits<Single>::max(), " 3.402823E+38"},
-      {std::numeric_limits<Single>::denorm_min(), " 1.401298E-45"},
+      {std::numeric_limits<float>::max(), " 3.402823E+38"},
+      {std::numeric_limits<float>::denorm_min(), " 1.401298E-45"},
       // Halves round away from zero, whatever the digit before them.
       {1234567.5F, " 1234568"},
       {2345678.5F, " 2345679"},
@@ -64,13 +67,13 @@ TEST(NumberText, GivesTheDocumentedForms) {
 }
 
 TEST(NumberText, NamesValuesThatAreNoNumber) {
-  EXPECT_EQ(text_of(std::numeric_limits<Single>::infinity()), " INF");
-  EXPECT_EQ(text_of(-std::numeric_limits<Single>::infinity()), "-INF");
-  EXPECT_EQ(text_of(std::numeric_limits<Single>::quiet_NaN()), " NAN");
+  EXPECT_EQ(text_of(std::numeric_limits<float>::infinity()), " INF");
+  EXPECT_EQ(text_of(-std::numeric_limits<float>::infinity()), "-INF");
+  EXPECT_EQ(text_of(std::numeric_limits<float>::quiet_NaN()), " NAN");
 }
 
 // The same definition worked out another way: the exact decimal expansion
-// of the Single as a digit string, decimal addition of 922 × 2^−64 written
+// of the float as a digit string, decimal addition of 922 × 2^−64 written
 // out in full, rounding on the digit string, and the C library for the
 // final layout.
 class DecimalReference {
@@ -91,7 +94,7 @@ class DecimalReference {
     epsilon_fraction_ = std::string(64 - digits.size(), '0') + digits;
   }
 
-  std::string number_text(Single value) const {
+  std::string number_text(float value) const {
     if (value == 0) return " 0";
     const std::string sign = std::signbit(value) ? "-" : " ";
     const auto bits = std::bit_cast<std::uint32_t>(std::fabs(value));
@@ -189,9 +192,9 @@ const DecimalReference& reference() {
   return instance;
 }
 
-void expect_matches_reference(const std::vector<Single>& values) {
+void expect_matches_reference(const std::vector<float>& values) {
   int mismatches = 0;
-  for (const Single value : values) {
+  for (const float value : values) {
     const std::string expected = reference().number_text(value);
     const std::string actual = text_of(value);
     if (actual != expected && ++mismatches <= 20) {
@@ -203,17 +206,17 @@ void expect_matches_reference(const std::vector<Single>& values) {
 }
 
 TEST(NumberTextReference, AgreesWithTheTableItself) {
-  for (const Single value : {1500.0F, 12345678.0F, 0.5F, -0.5F, 0.0001234F, 1.5E-07F, 1E+20F}) {
+  for (const float value : {1500.0F, 12345678.0F, 0.5F, -0.5F, 0.0001234F, 1.5E-07F, 1E+20F}) {
     EXPECT_EQ(reference().number_text(value), text_of(value));
   }
   EXPECT_EQ(reference().number_text(1234567.5F), " 1234568");
-  EXPECT_EQ(reference().number_text(std::numeric_limits<Single>::denorm_min()), " 1.401298E-45");
+  EXPECT_EQ(reference().number_text(std::numeric_limits<float>::denorm_min()), " 1.401298E-45");
 }
 
 TEST(NumberText, MatchesTheReferenceOnEveryPowerOfTwo) {
-  std::vector<Single> values;
+  std::vector<float> values;
   for (int e = -149; e <= 127; ++e) {
-    const Single power = std::ldexp(1.0F, e);
+    const float power = std::ldexp(1.0F, e);
     values.push_back(power);
     values.push_back(-power);
   }
@@ -221,14 +224,14 @@ TEST(NumberText, MatchesTheReferenceOnEveryPowerOfTwo) {
 }
 
 TEST(NumberText, MatchesTheReferenceAroundDecimalBoundaries) {
-  std::vector<Single> values;
-  const auto add_neighbours = [&values](Single centre) {
-    Single below = centre;
-    Single above = centre;
+  std::vector<float> values;
+  const auto add_neighbours = [&values](float centre) {
+    float below = centre;
+    float above = centre;
     values.push_back(centre);
     for (int step = 0; step < 3; ++step) {
       below = std::nextafter(below, 0.0F);
-      above = std::nextafter(above, std::numeric_limits<Single>::max());
+      above = std::nextafter(above, std::numeric_limits<float>::max());
       values.push_back(below);
       if (std::isfinite(above)) values.push_back(above);
     }
@@ -245,15 +248,15 @@ TEST(NumberText, MatchesTheReferenceAroundDecimalBoundaries) {
     }
     add_neighbours(std::strtof(("99999995E" + std::to_string(power - 8)).c_str(), nullptr));
   }
-  std::erase_if(values, [](Single v) { return v == 0 || !std::isfinite(v); });
+  std::erase_if(values, [](float v) { return v == 0 || !std::isfinite(v); });
   expect_matches_reference(values);
 }
 
 TEST(NumberText, MatchesTheReferenceOnRandomBitPatterns) {
   std::mt19937 random(7);
-  std::vector<Single> values;
+  std::vector<float> values;
   while (values.size() < 200'000) {
-    const Single value = std::bit_cast<Single>(static_cast<std::uint32_t>(random()));
+    const float value = std::bit_cast<float>(static_cast<std::uint32_t>(random()));
     if (std::isfinite(value)) values.push_back(value);
   }
   expect_matches_reference(values);
@@ -261,10 +264,10 @@ TEST(NumberText, MatchesTheReferenceOnRandomBitPatterns) {
 
 TEST(NumberText, MatchesTheReferenceOnDenormalsAndWholeNumbers) {
   std::mt19937 random(11);
-  std::vector<Single> values;
-  for (int i = 0; i < 20'000; ++i) values.push_back(std::bit_cast<Single>(static_cast<std::uint32_t>(random()) & 0x807FFFFF));
-  for (int whole = 1; whole <= 20'000; ++whole) values.push_back(static_cast<Single>(whole));
-  for (std::uint32_t whole = 16'777'000; whole <= 16'778'000; ++whole) values.push_back(static_cast<Single>(whole));
+  std::vector<float> values;
+  for (int i = 0; i < 20'000; ++i) values.push_back(std::bit_cast<float>(static_cast<std::uint32_t>(random()) & 0x807FFFFF));
+  for (int whole = 1; whole <= 20'000; ++whole) values.push_back(static_cast<float>(whole));
+  for (std::uint32_t whole = 16'777'000; whole <= 16'778'000; ++whole) values.push_back(static_cast<float>(whole));
   expect_matches_reference(values);
 }
 
