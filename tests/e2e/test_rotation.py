@@ -298,7 +298,8 @@ class Rotation(unittest.TestCase):
                 self.assert_each_line_once("SAME.LOG", "W1", count,
                                            duplicates_allowed=runs * self.lines_in_a_block() + len(kept) * count,
                                            why=kept[:3])
-                self.assertGreater(runs, 20)
+                # Both loops ran often enough to overlap many times.
+                self.assertGreater(min(r[0] for r in results.values()), 5)
                 for directory in {self.root / "d" / "ARC", self.root / "d" / second_archive}:
                     for archive in directory.iterdir():
                         archive.unlink()
