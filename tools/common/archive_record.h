@@ -1,9 +1,8 @@
 // The record the archiver leaves of what it stored of a file, for the del
 // that the same run (the same process group) starts next. It is kept
 // apart from the file, in a directory only the user can read
-// ($XDG_RUNTIME_DIR/trund, else /tmp/trund-UID made 0700), so that it
-// does not depend on being allowed to change the file, and it is used
-// once.
+// (record_place.h), so that it does not depend on being allowed to change
+// the file, and it is used once.
 #pragma once
 
 #include <sys/types.h>
@@ -38,10 +37,6 @@ std::optional<ArchivedHead> take_record(const std::string& host_path);
 // Removes the record of this run for host_path (an archive that did not
 // replace the old one).
 void drop_record(const std::string& host_path);
-
-// The user's private directory where records are kept; none (with
-// errno) when there is none.
-std::optional<std::string> record_directory();
 
 // Where the archiver of this run leaves the lock on host_path for del
 // (a socket beside the record); none (with errno) when there is no

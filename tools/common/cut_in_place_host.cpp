@@ -12,7 +12,7 @@
 #include <cstring>
 #include <fstream>
 
-#include "common/archive_record.h"
+#include "common/record_place.h"
 
 namespace trund::stand_in {
 namespace {
@@ -23,7 +23,7 @@ namespace {
 std::optional<std::string> unit_path(int descriptor) {
   struct statfs system {};
   if (::fstatfs(descriptor, &system) != 0) return std::nullopt;
-  const auto directory = record_directory();
+  const auto directory = private_record_directory();
   if (!directory) return std::nullopt;
   int words[2];
   static_assert(sizeof words == sizeof system.f_fsid);

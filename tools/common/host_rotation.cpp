@@ -287,7 +287,7 @@ Step HostRotation::copy_tail(std::uint64_t from) {
   // Its one descriptor, which writes it, holds a write lease: until it is
   // given back nobody else opens the copy, so what del adds to it later
   // lands before any other writer's line.
-  copy_descriptor_ = ::open(copy_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  copy_descriptor_ = ::open(copy_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (copy_descriptor_ < 0) {
     copy_.clear();
     return failed(errno);
