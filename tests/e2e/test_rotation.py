@@ -412,6 +412,31 @@ class ArchiverAgainstTiming(unittest.TestCase):
             self.assertEqual(len(z.namelist()), 30)
             self.assertEqual(sum(1 for n in z.namelist() if n.startswith("A")), 15)
 
+    def test_temporary_archives_of_killed_archivers_go_with_the_next(self):
+        log = self.logs / "CALLS.LOG"
+        log.write_bytes(os.urandom(1 << 20) * 8)
+        (self.arc / "OTHER.ZIP.Ab3dE9").write_bytes(b"PK")
+        os.chmod(self.arc / "OTHER.ZIP.Ab3dE9", 0o600)
+        (self.arc / "NOTES.TXT.backup").write_bytes(b"kept")
+        os.chmod(self.arc / "NOTES.TXT.backup", 0o600)
+        left = 0
+        for _ in range(10):
+            archiver = self.pkzip("-a", "D:\\ARC\\ONE", "C:\\LOGS\\CALLS.LOG")
+            deadline = time.monotonic() + 30
+            while not any(p.name.startswith("ONE.ZIP.") for p in self.arc.iterdir()) and time.monotonic() < deadline:
+                time.sleep(0.001)
+            time.sleep(random.uniform(0, 0.05))
+            archiver.kill()
+            archiver.communicate(timeout=30)
+            left += sum(1 for p in self.arc.iterdir() if p.name.startswith("ONE.ZIP."))
+        self.assertGreater(left, 0, "no killed archiver left a temporary archive: nothing was tried")
+        done = self.pkzip("-a", "D:\\ARC\\ONE", "C:\\LOGS\\CALLS.LOG")
+        out, err = done.communicate(timeout=60)
+        self.assertEqual(done.returncode, 0, err)
+        self.assertEqual(sorted(p.name for p in self.arc.iterdir()), ["NOTES.TXT.backup", "ONE.ZIP"])
+        with zipfile.ZipFile(self.arc / "ONE.ZIP") as z:
+            self.assertIsNone(z.testzip())
+
     def test_a_file_renamed_over_the_watched_file_while_it_is_read(self):
         (self.logs / "CALLS.LOG").write_bytes(os.urandom(1 << 20) * 48)
         newer = self.logs / "NEWER.LOG"
