@@ -12,6 +12,7 @@ find_package(Python3 REQUIRED COMPONENTS Interpreter)
 # what compiled C++ calls.
 add_library(trund_dos_start OBJECT src/dos/start.S)
 add_library(trund_dos_runtime STATIC src/dos/memory_functions.cpp src/dos/heap.cpp src/dos/cxx_support.cpp
+                                     src/dos/long_division.cpp
                                      src/dos/throw_hooks.cpp)
 target_include_directories(trund_dos_runtime PUBLIC src)
 # The memory functions must not be compiled into calls to themselves.
@@ -44,11 +45,12 @@ add_library(trund_dos_platform STATIC ${TRUND_DOS_PLATFORM_SOURCES} src/services
 target_link_libraries(trund_dos_platform PUBLIC trund_dos_calls trund_dos_runtime)
 
 # The tools that the DOSBox tests run beside trund.
-foreach(tool SCRSAVE KEYSTUFF RTCHECK SEAMCHK MEMHOLD)
+foreach(tool SCRSAVE KEYSTUFF RTCHECK SEAMCHK MEMHOLD SETMODE CRITERR)
   string(TOLOWER ${tool} source)
   trund_dos_program(dos_tool_${source} ${tool} DIRECTORY test-tools SOURCES tests/dos/tools/${source}.cpp
                                                                             tests/dos/tools/tool_support.cpp)
   target_include_directories(dos_tool_${source} PRIVATE tests/dos/tools)
 endforeach()
 target_link_libraries(dos_tool_seamchk PRIVATE trund_dos_platform)
+target_sources(dos_tool_criterr PRIVATE tests/dos/tools/criterr_hook.S)
 

@@ -18,7 +18,7 @@ def program(name):
     return DOS_BUILD / "test-tools" / f"{name}.EXE"
 
 
-TOOLS = ("SCRSAVE", "KEYSTUFF")
+TOOLS = ("SCRSAVE", "KEYSTUFF", "SETMODE")
 
 
 def run(cases, extra_programs=(), **options):

@@ -41,8 +41,13 @@ class Case:
     keys: list = field(default_factory=list)
     environment: dict = field(default_factory=dict)
     save_screen: bool = False
-    # DOS commands run before the program (after the keys)
+    # the text screen set by SETMODE for the run: "40", "43", "50" or None
+    screen_mode: str | None = None
+    # DOS commands run before the program (after the screen is cleared and
+    # set, before the keys)
     before: list = field(default_factory=list)
+    # the DOS version reported for the run ("2 0"), by DOSBox's VER SET
+    dos_version: str | None = None
 
 
 @dataclass
@@ -119,11 +124,15 @@ def _script(tools, results, case_dirs, cases):
         first = sorted(case.drives)[0]
         lines += [f"{first.lower()}:", f"cd {case.cwd}"]
         lines += [f"set {name}={value}" for name, value in case.environment.items()]
+        if case.save_screen:
+            lines.append("cls")
+        if case.screen_mode:
+            lines.append(f"Y:\\SETMODE {case.screen_mode}")
+        if case.dos_version:
+            lines.append(f"ver set {case.dos_version}")
         lines += case.before
         if case.keys:
             lines.append("Y:\\KEYSTUFF " + " ".join(case.keys))
-        if case.save_screen:
-            lines.append("cls")
         command = f"Y:\\{case.program}"
         if case.stdin is not None:
             command += f" < {tag}\\IN.TXT"
@@ -136,6 +145,10 @@ def _script(tools, results, case_dirs, cases):
             lines.append(f"if errorlevel {level} echo S > {tag}\\S{level}.TXT")
         if case.save_screen:
             lines.append(f"Y:\\SCRSAVE {tag}\\SCREEN.BIN")
+        if case.screen_mode:
+            lines.append("Y:\\SETMODE 80")
+        if case.dos_version:
+            lines.append("ver set 5 0")
         lines += [f"set {name}=" for name in case.environment]
         lines.append("Y:")
         for letter in case.drives:

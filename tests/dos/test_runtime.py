@@ -8,7 +8,8 @@ import dos_harness
 from dosbox_session import Case
 
 RUNTIME_LINES = [b"static constructor: ok", b"zero-filled data: ok", b"sorted strings: ok",
-                 b"freed blocks come back: ok", b"overlapping copy: ok", b"out of memory"]
+                 b"freed blocks come back: ok", b"overlapping copy: ok", b"64-bit division: ok",
+                 b"out of memory"]
 
 
 class Runtime(unittest.TestCase):

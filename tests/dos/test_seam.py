@@ -28,6 +28,9 @@ class Seam(unittest.TestCase):
         case = Case("seam", program="SEAMCHK", drives={"C": {"WORK/DATA.TXT": b"hello world"}}, cwd="\\WORK",
                     keys=["1E61"], environment={"SEAMVAR": "xyz"}, save_screen=True)
         cls.result = dos_harness.run([case], extra_programs=["SEAMCHK"])["seam"]
+        # CRITERR stays resident: a DOSBox start of its own.
+        critical = Case("critical", program="SEAMCHK critical", before=["Y:\\CRITERR A"])
+        cls.critical = dos_harness.run([critical], extra_programs=["SEAMCHK", "CRITERR"])["critical"]
 
     def test_each_operation_answers_as_the_machine_does(self):
         self.assertEqual(self.result.stdout.split(b"\r\n")[:-1], EXPECTED)
@@ -37,6 +40,11 @@ class Seam(unittest.TestCase):
         screen = self.result.screen
         self.assertEqual(screen.text_row(2)[10:14], b"SEAM")
         self.assertEqual(screen.attribute_row(2)[9:15], b"\x07\x1e\x1e\x1e\x1e\x07")
+
+    def test_a_critical_error_abandons_the_call_and_becomes_its_answer(self):
+        # A disk read (AH bit 7 clear) on a block device, code 2: not ready.
+        self.assertEqual(self.critical.stdout, b"critical error 56 0 2\r\nthen drive C\r\nthen missing file error 2\r\n")
+        self.assertEqual(self.critical.status, "0")
 
 
 if __name__ == "__main__":

@@ -46,10 +46,17 @@ class Installed(unittest.TestCase):
     def test_the_examples_name_the_installed_trund_and_keep_standard_error(self):
         self.assertEqual(self.install.returncode, 0, self.install.stderr)
         trund = self.prefix / "bin/trund"
-        self.assertIn(f"ExecStart={trund}\n", (self.prefix / EXAMPLES / "trund@.service").read_text())
-        cron_line = (self.prefix / EXAMPLES / "trund.crontab").read_text().splitlines()[-1]
-        self.assertRegex(cron_line, r"^\*/10 \* \* \* \* +cd /srv/calls && TRUND_DRIVES='C=/;D=/var/archive' " +
+        unit = (self.prefix / EXAMPLES / "trund@.service").read_text()
+        self.assertIn(f"ExecStart={trund}\n", unit)
+        # The journal by default; a missing environment file stops the start.
+        self.assertIn("\nStandardOutput=journal\nStandardError=inherit\n", unit)
+        self.assertIn("\nEnvironmentFile=/etc/trund/%i.env\n", unit)
+        cron_lines = [line for line in (self.prefix / EXAMPLES / "trund.crontab").read_text().splitlines()
+                      if not line.startswith("#")]
+        self.assertEqual(len(cron_lines), 2, cron_lines)
+        self.assertRegex(cron_lines[0], r"^\*/10 \* \* \* \* +cd /srv/calls && TRUND_DRIVES='C=/;D=/var/archive' " +
                          str(trund) + r" </dev/null >>/var/log/trund.log 2>&1$")
+        self.assertRegex(cron_lines[1], r" find /var/archive -name '\*\.ZIP' -mtime \+30 -delete$")
 
     @unittest.skipUnless(shutil.which("systemd-analyze"), "systemd-analyze is not installed")
     def test_systemd_accepts_the_units(self):

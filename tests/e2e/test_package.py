@@ -66,10 +66,14 @@ class Package(unittest.TestCase):
         assert_archives_with_its_own_stand_ins(self, self.root / "usr/bin/trund")
 
     @unittest.skipUnless(shutil.which("lintian"), "lintian is not installed")
-    def test_lintian_finds_no_error(self):
-        done = run("lintian", "--fail-on", "error", self.packages[0])
+    def test_lintian_finds_nothing_but_the_test_builds_flags(self):
+        done = run("lintian", "-I", "--fail-on", "error", self.packages[0])
         self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
-        self.assertNotIn(b"E: ", done.stdout)
+        # The tests' build has no Debian hardening flags; scripts/build-deb.sh
+        # gives them. Every other hint (modes, sections, overrides) counts.
+        hints = [line for line in done.stdout.decode().splitlines()
+                 if line[:3] in ("E: ", "W: ", "I: ") and ": hardening-" not in line]
+        self.assertEqual(hints, [])
 
 
 if __name__ == "__main__":

@@ -243,6 +243,8 @@ TEST_F(CommandRunnerTest, DamagedMemoryBookkeepingIsAStartUpFailure) {
   const Case cases[] = {
       {{{7, 0}}, error::dos_memory_arena_error, false},
       {{{9, 0}}, error::far_heap_corrupt, false},
+      // Making the block smaller cannot lack memory: 8 there is damage too.
+      {{{8, 0x0500}}, error::far_heap_corrupt, false},
       {{{0, 0x1000}, {7, 0}}, error::dos_memory_arena_error, true},
       {{{0, 0x1000}, {9, 0}}, error::far_heap_corrupt, true},
       {{{0, 0x1000}, {8, 0x8F00}, {7, 0}}, error::dos_memory_arena_error, true},

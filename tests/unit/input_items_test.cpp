@@ -44,6 +44,10 @@ TEST(NumberField, FieldsEndAtTheirTerminatorsAndLeaveTheRestForTheNextItem) {
       {std::string("7\r\0\n", 4), "7", std::string("\0\n", 2)},
       // Dropped, it leaves a carriage return directly after the line feed.
       {std::string("1\n\0\r2 x", 7), "1\n2", "x"},
+      // A NUL and then the end: the NUL was the item's first byte, so the
+      // item is an empty field, not input past the end.
+      {std::string("\0", 1), "", ""},
+      {std::string("  \0", 3), "", ""},
       {"12\x1a"
        "34",
        "12", ""},
@@ -85,6 +89,7 @@ TEST(Line, LinesEndAtACarriageReturnNotAfterALineFeed) {
       {" x, \"y\"\t\x80 \r\n", {" x, \"y\"\t\x80 "}},
       {std::string("a\0b\r\n", 5), {"ab"}},
       {std::string("a\n\0\rb\r\n", 7), {"a\n\rb"}},
+      {std::string("\0", 1), {""}},  // a NUL first: an empty line, then the end
       {"\r\n\r\n", {"", ""}},
       {"a\n\n\r\rb", {"a\n\n\r", "b"}},
       {"a\nb\n", {"a\nb\n"}},

@@ -199,12 +199,15 @@ TEST(ParseNumberText, AcceptsTypeSuffixesThatFit) {
       {"&HFFFF%", -1.0F},
       {"&HFFFFFFFF&", -1.0F},
       {"&H10 %", 16.0F},
+      {"%", 0.0F},  // no digit, no point, no exponent: 0 fits
   });
 }
 
 TEST(ParseNumberText, RaisesTypeMismatchForSuffixesThatDoNotFit) {
   for (const char* text : {"1.5%", "1.0%", "1E2%", "32768%", "-32769%", "2147483648&", "-2147483649&", "1.0&",
-                           "1E0&", "1234567890123456789%", "&H10000%", "&H-8000%", "1E39%"}) {
+                           "1E0&", "1234567890123456789%", "&H10000%", "&H-8000%", "1E39%",
+                           // A point or an exponent letter written counts, digits or not.
+                           "1E%", ".%", "E%", "1.&"}) {
     EXPECT_EQ(failure_of(text), error::type_mismatch) << '"' << text << '"';
   }
 }

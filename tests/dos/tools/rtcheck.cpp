@@ -1,7 +1,7 @@
 // RTCHECK: runs the parts of the DOS runtime that TRUND.EXE relies on and
 // prints one line for each: static constructors, zero-filled data, the
 // heap behind std::string and std::vector, reuse of freed blocks, the
-// overlapping copy, and the out-of-memory answer.
+// overlapping copy, 64-bit division and the out-of-memory answer.
 #include <algorithm>
 #include <string>
 #include <string_view>
@@ -48,6 +48,11 @@ extern "C" int dos_main() {
   std::copy_backward(bytes, bytes + 6, bytes + 8);
   std::string_view moved(bytes, 8);
   line("overlapping copy", moved == "ababcdef");
+
+  volatile unsigned long long dividend = 0xFEDCBA9876543210ULL;
+  volatile unsigned long long divisor = 1000003;
+  line("64-bit division", dividend / divisor == 18364703450382ULL && dividend % divisor == 713574 &&
+                              dividend / 1 == dividend && dividend % dividend == 0);
 
   // The last step: the heap runs out and the program's answer ends it.
   std::vector<std::string*> held;

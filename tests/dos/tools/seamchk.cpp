@@ -3,7 +3,8 @@
 // current directory C:\WORK with DATA.TXT holding "hello world", standard
 // output redirected to a file, SEAMVAR=xyz in the environment and the key
 // "a" (scan code 1Eh) in the keyboard buffer; it writes "SEAM" with
-// attribute 1Eh at row 2, column 10 of the screen.
+// attribute 1Eh at row 2, column 10 of the screen. SEAMCHK critical checks
+// the critical-error handler instead, under CRITERR A.
 #include <string>
 #include <string_view>
 
@@ -141,9 +142,33 @@ void keyboard() {
   line("key waiting after", keyboard.key_waiting(true) ? "yes" : "no");
 }
 
+// Under CRITERR A: opening a name on A: meets the critical error, which
+// the program's own handler turns into the open's answer; the next call
+// works as usual.
+void critical_error() {
+  dos::DosProcess process;
+  dos::DosFiles files;
+  const std::uint32_t system = process.interrupt_vector(vectors::critical_error);
+  process.set_interrupt_vector(vectors::critical_error, vectors::own_handler(vectors::critical_error));
+  const auto opened = files.open("A:\\CALLS.LOG", 0x00);
+  if (const auto* critical = std::get_if<platform::CriticalError>(&opened)) {
+    line("critical error", number(critical->ah) + " " + number(critical->device_attribute) + " " +
+                               number(critical->code()));
+  } else {
+    line("critical error", "none: " + outcome(opened));
+  }
+  line("then drive", std::string(1, static_cast<char>(files.current_drive())));
+  line("then missing file", outcome(files.open("C:\\NONE.TXT", 0x00)));
+  process.set_interrupt_vector(vectors::critical_error, system);
+}
+
 }  // namespace
 
 extern "C" int dos_main() {
+  if (tool::command_tail().starts_with("critical")) {
+    critical_error();
+    return 0;
+  }
   files();
   process();
   clock();
