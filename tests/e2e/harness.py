@@ -9,6 +9,7 @@ import subprocess
 import sys
 import tempfile
 import unittest
+import unittest.mock
 from pathlib import Path
 
 BUILD = None  # the build tree, set by main()
@@ -94,6 +95,15 @@ def trund_environment(drives=None, env_extra=None):
         env["TRUND_DRIVES"] = drives
     env.update(env_extra or {})
     return env
+
+
+def put_first_on_path(test, directory):
+    """Puts directory first on PATH for the programs the test runs, so that
+    a program put there is found before the bundled one (the working
+    directory is not searched by name when running as root)."""
+    patcher = unittest.mock.patch.dict(os.environ, {"PATH": "%s:%s" % (directory, os.environ.get("PATH", ""))})
+    patcher.start()
+    test.addCleanup(patcher.stop)
 
 
 def run_trund(cwd, drives=None, stdin=b"", env_extra=None, timeout=30, args=None, stdout=None, executable=None):

@@ -51,7 +51,7 @@ class CommandTest(unittest.TestCase):
         self.assertEqual(done.returncode, 0, done.stderr)
 
     def test_program_gets_each_word_as_written_and_its_status_passes_through(self):
-        self.program("c/WORK/Tool")
+        self.program("c/BIN/Tool")
         tail = "/C tOOL 7 a$b `c` ;&| 'q' \"x y\" %PATH% $(echo hi) >out <in *.LOG \xe9"
         done = self.command(tail, extra_env={"STAND_IN_VAR": "kept"})
         self.assertEqual(done.returncode, 7, done.stderr)
@@ -60,7 +60,7 @@ class CommandTest(unittest.TestCase):
                                        ">out", "<in", "*.LOG", "\xe9"])
         self.assertEqual(got["var"], "kept")
         self.assertEqual(got["cwd"], str(self.work))
-        self.assertEqual(sorted(os.listdir(self.work)), ["Tool"], "no redirection happened")
+        self.assertEqual(os.listdir(self.work), [], "no redirection happened")
         for status in (0, 1, 255):
             self.assertEqual(self.command("/c tool %d" % status).returncode, status)
 
@@ -69,7 +69,14 @@ class CommandTest(unittest.TestCase):
         on_path = self.program("c/BIN/tool")
         later = self.program("c/LATER/TOOL")
         path = "%s:%s" % (self.bin, self.ws.root / "c/LATER")
-        self.assertEqual(self.report(self.command("/C tool", path=path))["me"], str(here))
+        first = self.command("/C tool", path=path)
+        if os.geteuid() == 0:
+            # Root runs no program of the working directory by its name alone.
+            self.assertEqual(self.report(first)["me"], str(on_path))
+            self.assertEqual(first.stderr, b"command: passed over %s: a program in the working directory is not run "
+                                           b"by its name alone as root; give its directory to run it\n" % bytes(here))
+        else:
+            self.assertEqual(self.report(first)["me"], str(here))
         here.unlink()
         self.assertEqual(self.report(self.command("/C tool", path=path))["me"], str(on_path))
         on_path.chmod(0o644)  # not executable: passed over

@@ -31,12 +31,13 @@ class FaultRun(ArchiveRun):
         self.config(b"C:\\LOGS\\CALLS.LOG")
 
     def interpose(self, shell_text):
-        """Puts a `pkzip` in the working directory, where the interpreter
-        looks first: it runs shell_text (test support; trund itself uses no
-        shell), then the real archiver in its place."""
-        wrapper = self.ws.write("c/work/pkzip", "#!/bin/sh\n%s\nexec '%s' \"$@\"\n"
+        """Puts a `pkzip` first on PATH, where the interpreter finds it
+        before the bundled one: it runs shell_text (test support; trund
+        itself uses no shell), then the real archiver in its place."""
+        wrapper = self.ws.write("c/interposed/pkzip", "#!/bin/sh\n%s\nexec '%s' \"$@\"\n"
                                 % (shell_text, harness.program("pkzip")))
         wrapper.chmod(0o755)
+        harness.put_first_on_path(self, wrapper.parent)
 
 
 class ChangedBeforeTheArchiver(FaultRun):

@@ -44,10 +44,11 @@ class OutputBothWays(ArchiveRun):
     def test_a_child_writing_to_the_same_output_comes_between_in_order(self):
         command = b"pkzip -a D:\\ARC\\060905 C:\\LOGS\\CALLS.LOG"
         self.config(b"C:\\LOGS\\CALLS.LOG")
-        # The interpreter looks in the working directory first.
-        wrapper = self.ws.write("c/work/pkzip", "#!/bin/sh\nprintf 'from the child\\r\\n'\nexec '%s' \"$@\"\n"
+        # The interpreter finds it on PATH before the bundled one.
+        wrapper = self.ws.write("c/interposed/pkzip", "#!/bin/sh\nprintf 'from the child\\r\\n'\nexec '%s' \"$@\"\n"
                                 % harness.program("pkzip"))
         wrapper.chmod(0o755)
+        harness.put_first_on_path(self, wrapper.parent)
 
         def run(way):
             self.watched()

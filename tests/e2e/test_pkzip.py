@@ -358,7 +358,9 @@ class PkzipOnItsOwnFileSystemTest(unittest.TestCase):
         self.drives = "C=%s;D=%s" % (self.ws.root / "c", self.mount_point)
 
     def mount(self, options):
-        done = subprocess.run(["mount", "-t", "tmpfs", "-o", options, "tmpfs", str(self.mount_point)],
+        # A tmpfs is made writable by everybody unless told: the archiver
+        # would refuse it before it tried to write.
+        done = subprocess.run(["mount", "-t", "tmpfs", "-o", "mode=755," + options, "tmpfs", str(self.mount_point)],
                               stdout=subprocess.PIPE, stderr=subprocess.PIPE, check=False)
         if done.returncode != 0:
             self.skipTest("cannot mount a tmpfs here: " + done.stderr.decode(errors="replace").strip())

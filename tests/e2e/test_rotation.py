@@ -139,12 +139,12 @@ class Rotation(unittest.TestCase):
             (directory / "trund.cfg").write_bytes(b"%d\r\nC:\\LOGS\\%s\r\nD:\\ARC\r\n" % (LIMIT, name.encode()))
             self.configurations.append(directory)
 
-    def trund(self, configuration, user=None):
+    def trund(self, configuration, user=None, home=None):
+        env_extra = {"XDG_RUNTIME_DIR": ""} if home is None else {"XDG_RUNTIME_DIR": "", "HOME": str(home)}
         # Each run in a session of its own, as cron, a timer or a shell start it.
         return subprocess.run([str(harness.program())], cwd=configuration, stdin=subprocess.DEVNULL,
                               stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, timeout=120, preexec_fn=user,
-                              start_new_session=True,
-                              env=harness.trund_environment(self.drives, {"XDG_RUNTIME_DIR": ""}))
+                              start_new_session=True, env=harness.trund_environment(self.drives, env_extra))
 
     def rotate_while(self, busy, configuration, interval=0.02, user=None):
         """trund run after run while busy() holds; answers (runs, the
@@ -314,8 +314,12 @@ class Rotation(unittest.TestCase):
             directory.mkdir(exist_ok=True)
             os.chmod(directory, 0o755)
         self.prepare(["ROOTS.LOG"])
-        for directory in (self.logs, self.arc):
-            os.chmod(directory, 0o777)
+        # The directories are that user's: the archiver works in no
+        # directory that a third user could change.
+        home = self.root / "home"
+        home.mkdir()
+        for directory in (self.logs, self.arc, home):
+            os.chown(directory, nobody, nobody)
         try:
             subprocess.run([str(harness.program())], preexec_fn=lambda: os.setuid(nobody), capture_output=True,
                            timeout=10, check=True, cwd="/")
@@ -324,7 +328,7 @@ class Rotation(unittest.TestCase):
         writer = start_helper(self, WRITER, self.logs / "ROOTS.LOG", "hold", "W1", 400, 1000, "linger")
         self.assertEqual(writer.stdout.readline(), b"written\n")
         os.chmod(self.logs / "ROOTS.LOG", 0o666)
-        done = self.trund(self.configurations[0], user=lambda: os.setuid(nobody))
+        done = self.trund(self.configurations[0], user=lambda: os.setuid(nobody), home=home)
         self.assertIn(b"only its owner or root can hold it still (a lease); kept", done.stderr)
         self.assert_each_line_once("ROOTS.LOG", "W1", 400, duplicates_allowed=400)
         self.assertEqual((self.logs / "ROOTS.LOG").stat().st_size, 400 * LINE_BYTES)

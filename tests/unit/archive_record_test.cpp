@@ -1,6 +1,7 @@
 // The record of what was archived: kept in a private directory of the
 // user, found for the same file by the same run, and used once.
 #include "common/archive_record.h"
+#include "common/record_place.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -22,6 +23,10 @@ namespace {
 class ArchiveRecordTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // A record belongs to the run, the process group: tests run side by
+    // side by one ctest are runs of their own, not one run sharing records
+    // (root's records are all in /run/trund).
+    ::setpgid(0, 0);
     runtime_ = tree_.directory("runtime");
     ::chmod(runtime_.c_str(), 0700);
     const char* before = std::getenv("XDG_RUNTIME_DIR");
@@ -41,8 +46,10 @@ class ArchiveRecordTest : public ::testing::Test {
 TEST_F(ArchiveRecordTest, KeptPrivatelyFoundForTheSameFileAndUsedOnce) {
   const ArchivedHead head{11, 22, 333, 0xDEADBEEF};
   ASSERT_EQ(keep_record("/logs/calls.log", head), 0);
+  const auto place = private_record_directory();
+  ASSERT_TRUE(place);
   struct stat directory {};
-  ASSERT_EQ(::stat((runtime_ + "/trund").c_str(), &directory), 0);
+  ASSERT_EQ(::stat(place->c_str(), &directory), 0);
   EXPECT_EQ(directory.st_mode & 0777, 0700u);
 
   EXPECT_FALSE(take_record("/logs/other.log"));
@@ -59,11 +66,35 @@ TEST_F(ArchiveRecordTest, KeptPrivatelyFoundForTheSameFileAndUsedOnce) {
   EXPECT_FALSE(take_record("/logs/calls.log"));
 }
 
+TEST(RecordPlace, RootsUnderRunAUsersInTheirOwnRuntimeDirectoryElseTheirHome) {
+  struct Case {
+    RecordPlaceFacts facts;
+    std::optional<std::string> place;
+  };
+  const Case cases[] = {
+      {{0, "/run/user/0", "/root/state", "/root"}, "/run/trund"},
+      {{1000, "/run/user/1000", "/home/u/state", "/home/u"}, "/run/user/1000/trund"},
+      {{1000, std::nullopt, "/home/u/state", "/home/u"}, "/home/u/state/trund"},
+      {{1000, std::nullopt, "state", "/home/u"}, "/home/u/.local/state/trund"},
+      {{1000, std::nullopt, std::nullopt, "/home/u"}, "/home/u/.local/state/trund"},
+      {{1000, std::nullopt, std::nullopt, std::nullopt}, std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(record_place(c.facts), c.place) << c.facts.user;
+}
+
 TEST_F(ArchiveRecordTest, ARuntimeDirectoryOthersCanReadIsNotUsed) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root keeps its records in /run/trund whatever the runtime directory";
   ::chmod(runtime_.c_str(), 0755);
+  const std::string home = tree_.directory("home");
+  const char* home_before = std::getenv("HOME");
+  const std::string saved_home = home_before != nullptr ? home_before : "";
+  ::setenv("HOME", home.c_str(), 1);
+  ::unsetenv("XDG_STATE_HOME");
   ASSERT_EQ(keep_record("/logs/calls.log", {1, 2, 3, 4}), 0);
   EXPECT_FALSE(std::filesystem::exists(runtime_ + "/trund"));
+  EXPECT_TRUE(std::filesystem::exists(home + "/.local/state/trund"));
   EXPECT_TRUE(take_record("/logs/calls.log"));
+  ::setenv("HOME", saved_home.c_str(), 1);
 }
 
 // A process group whose leader has ended while one member lives on (the
@@ -115,7 +146,8 @@ TEST_F(ArchiveRecordTest, RecordsOfRunsWhoseGroupHasEndedAreRemovedByTheNextArch
   ASSERT_EQ(keep_record("/logs/calls.log", {1, 2, 3, 4}), 0);
   LeaderlessGroup group;
   ASSERT_GT(group.group(), 0);
-  const std::string leaderless = runtime_ + "/trund/" + std::to_string(group.group()) + "-0-00000000000000aa";
+  const std::string leaderless =
+      *private_record_directory() + "/" + std::to_string(group.group()) + "-0-00000000000000aa";
   std::ofstream(leaderless) << "/logs/gone.log\n1 2 3 4\n";
 
   ASSERT_EQ(keep_record("/logs/other.log", {1, 2, 3, 4}), 0);

@@ -1,6 +1,10 @@
 #include "command/program_search.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "host_tree.h"
 
 namespace trund::interpreter {
 namespace {
@@ -10,6 +14,49 @@ TEST(ProgramSearch, DirectoriesComeInOrderEachWhereItFirstComes) {
   EXPECT_EQ(search_directories("/w", "/a:/b::/a:rel:/b", "/own"), (Directories{"/w", "/a", "/b", "/w/rel", "/own"}));
   EXPECT_EQ(search_directories("/w", "/w:/a", "/a"), (Directories{"/w", "/a"}));
   EXPECT_EQ(search_directories("/w", std::nullopt, "/own"), (Directories{"/w", "/own"}));
+}
+
+TEST(ProgramSearch, AGuardedSearchPassesOverTheWorkingDirectoryAndDirectoriesOthersCanWrite) {
+  testing::HostTree tree;
+  const auto program = [&](const char* relative) {
+    const std::string path = tree.file(relative, "#!/bin/sh\n");
+    ::chmod(path.c_str(), 0755);
+    return path;
+  };
+  const std::string working = tree.directory("work");
+  const std::string shared = tree.directory("shared");
+  const std::string installed = tree.directory("installed");
+  ::chmod(shared.c_str(), 0777);
+  program("work/PKZIP");
+  program("shared/pkzip");
+  const std::string meant = program("installed/pkzip");
+  const std::vector<std::string> directories{working, shared, working + "/.", installed};
+
+  const auto guarded = find_program("pkzip", directories, [&](const std::string& directory) {
+    return guarded_pass_over(directory, working, 0);
+  });
+  EXPECT_EQ(guarded.found, meant);
+  ASSERT_EQ(guarded.passed_over.size(), 3u);
+  EXPECT_EQ(guarded.passed_over[0],
+            working + "/PKZIP: a program in the working directory is not run by its name alone as root; "
+                      "give its directory to run it");
+  EXPECT_EQ(guarded.passed_over[1], shared + "/pkzip: the directory " + shared + " can be written by every user");
+  EXPECT_EQ(guarded.passed_over[2].substr(0, working.size() + 9), working + "/./PKZIP:");
+
+  const auto plain = find_program("pkzip", directories, [](const std::string&) { return std::nullopt; });
+  EXPECT_EQ(plain.found, working + "/PKZIP");
+  EXPECT_TRUE(plain.passed_over.empty());
+}
+
+TEST(ProgramSearch, GuardedForRootAndWhereOthersCanWriteTheWorkingDirectory) {
+  testing::HostTree tree;
+  const std::string mine = tree.directory("mine");
+  const std::string shared = tree.directory("shared");
+  ::chmod(shared.c_str(), 0777);
+  EXPECT_TRUE(search_is_guarded(0, mine));
+  const uid_t ordinary_user = ::geteuid() == 0 ? 1000 : ::geteuid();
+  EXPECT_FALSE(search_is_guarded(ordinary_user, mine));
+  EXPECT_TRUE(search_is_guarded(::geteuid(), shared));
 }
 
 }  // namespace

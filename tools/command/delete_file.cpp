@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "common/archive_record.h"
+#include "common/directory_trust.h"
 #include "common/dos_name.h"
 #include "common/file_for_reading.h"
 #include "common/host_rotation.h"
@@ -61,6 +62,13 @@ BuiltinOutcome delete_file(const std::vector<std::string>& arguments) {
       return refused("Access denied");
     case host::HostLocation::Kind::entry:
       break;
+  }
+  // Names in a directory that another user can change could be swapped
+  // under del's hands; a directory that cannot be walked is told below.
+  const auto directory = stand_in::open_trusted_directory(stand_in::directory_of(location.path));
+  if (const auto* refusal = std::get_if<stand_in::DirectoryRefusal>(&directory);
+      refusal != nullptr && refusal->error_number == 0) {
+    return refused(stand_in::refusal_line(*refusal) + "; kept");
   }
   struct stat info {};
   if (::lstat(location.path.c_str(), &info) != 0) return unlink_refused();

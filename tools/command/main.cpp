@@ -59,10 +59,21 @@ std::optional<std::string> program_path(const std::string& name) {
     return found->location.path;
   }
   const char* path_variable = std::getenv("PATH");
-  return find_program(name, search_directories(working_directory(),
-                                               path_variable ? std::optional<std::string_view>(path_variable)
-                                                             : std::nullopt,
-                                               own_directory()));
+  const std::string working = working_directory();
+  const uid_t user = ::geteuid();
+  const bool guarded = search_is_guarded(user, working);
+  const std::string own = own_directory();
+  const auto search = find_program(
+      name,
+      search_directories(working, path_variable ? std::optional<std::string_view>(path_variable) : std::nullopt,
+                         own),
+      [&](const std::string& directory) -> std::optional<std::string> {
+        // The bundled archiver's own directory is where it was installed.
+        if (!guarded || directory == own) return std::nullopt;
+        return guarded_pass_over(directory, working, user);
+      });
+  for (const auto& passed : search.passed_over) tell("passed over " + passed);
+  return search.found;
 }
 
 }  // namespace

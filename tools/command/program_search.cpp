@@ -4,7 +4,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <variant>
 
+#include "common/directory_trust.h"
 #include "services/platform/host/host_paths.h"
 
 namespace trund::interpreter {
@@ -40,12 +42,42 @@ bool is_runnable(const std::string& path) {
   return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::access(path.c_str(), X_OK) == 0;
 }
 
-std::optional<std::string> find_program(std::string_view name, const std::vector<std::string>& directories) {
+ProgramSearch find_program(std::string_view name, const std::vector<std::string>& directories,
+                           const PassOver& pass_over) {
+  ProgramSearch search;
   for (const auto& directory : directories) {
     const auto entry = host::find_entry(directory, name);
-    if (entry && is_runnable(*entry)) return entry;
+    if (!entry || !is_runnable(*entry)) continue;
+    if (const auto why = pass_over(directory)) {
+      search.passed_over.push_back(*entry + ": " + *why);
+      continue;
+    }
+    search.found = entry;
+    return search;
   }
-  return std::nullopt;
+  return search;
+}
+
+bool search_is_guarded(uid_t user, const std::string& working_directory) {
+  return user == 0 || std::holds_alternative<stand_in::DirectoryRefusal>(
+                          stand_in::open_trusted_directory(working_directory));
+}
+
+std::optional<std::string> guarded_pass_over(const std::string& directory, const std::string& working_directory,
+                                             uid_t user) {
+  struct stat searched {};
+  struct stat working {};
+  if (::stat(directory.c_str(), &searched) == 0 && ::stat(working_directory.c_str(), &working) == 0 &&
+      searched.st_dev == working.st_dev && searched.st_ino == working.st_ino) {
+    return std::string(user == 0 ? "a program in the working directory is not run by its name alone as root"
+                                 : "a program in the working directory is not run by its name alone "
+                                   "where another user can write there") +
+           "; give its directory to run it";
+  }
+  const auto trusted = stand_in::open_trusted_directory(directory);
+  const auto* refusal = std::get_if<stand_in::DirectoryRefusal>(&trusted);
+  if (refusal == nullptr) return std::nullopt;
+  return refusal->error_number == 0 ? refusal->seen : "its directory cannot be checked";
 }
 
 }  // namespace trund::interpreter

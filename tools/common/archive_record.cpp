@@ -18,29 +18,10 @@
 #include <vector>
 
 #include "common/read_at.h"
+#include "common/record_place.h"
 
 namespace trund::stand_in {
 namespace {
-
-// A directory of ours that nobody else may read or write into.
-bool is_private_directory(const std::string& path) {
-  struct stat info {};
-  return ::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() &&
-         (info.st_mode & 077) == 0;
-}
-
-// Where records are kept; none (with errno) when no private place exists.
-std::optional<std::string> record_directory() {
-  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  std::string base = runtime != nullptr && runtime[0] == '/' && is_private_directory(runtime) ? runtime : "";
-  std::string directory = base.empty() ? "/tmp/trund-" + std::to_string(::geteuid()) : base + "/trund";
-  if (::mkdir(directory.c_str(), 0700) != 0 && errno != EEXIST) return std::nullopt;
-  if (!is_private_directory(directory)) {
-    errno = EACCES;
-    return std::nullopt;
-  }
-  return directory;
-}
 
 // The run: the process group that runs the archiver and then del (trund
 // and its children, a script around the archiver included), told apart
@@ -93,7 +74,7 @@ void drop_records_of_ended_runs(const std::string& directory) {
 }
 
 std::optional<std::string> record_path(const std::string& host_path) {
-  const auto directory = record_directory();
+  const auto directory = private_record_directory();
   if (!directory) return std::nullopt;
   return *directory + "/" + run_key() + "-" + path_hash(host_path);
 }

@@ -1,9 +1,8 @@
 // The record the archiver leaves of what it stored of a file, for the del
 // that the same run (the same process group) starts next. It is kept
 // apart from the file, in a directory only the user can read
-// ($XDG_RUNTIME_DIR/trund, else /tmp/trund-UID made 0700), so that it
-// does not depend on being allowed to change the file, and it is used
-// once.
+// (record_place.h), so that it does not depend on being allowed to change
+// the file, and it is used once.
 #pragma once
 
 #include <sys/types.h>

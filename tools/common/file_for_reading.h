@@ -16,6 +16,9 @@ class FileForReading {
   // extra_flags: more open flags, O_NOFOLLOW for instance.
   explicit FileForReading(const std::string& path, int extra_flags = 0)
       : descriptor_(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | extra_flags)) {}
+  // The entry name of the open directory.
+  FileForReading(int directory, const std::string& name, int extra_flags = 0)
+      : descriptor_(::openat(directory, name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | extra_flags)) {}
   ~FileForReading() {
     if (descriptor_ >= 0) ::close(descriptor_);
   }

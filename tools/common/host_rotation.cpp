@@ -218,7 +218,7 @@ void HostRotation::drop_aside() {
 
 Step HostRotation::copy_tail(std::uint64_t from) {
   copy_ = hidden_name("new");
-  const int out = ::open(copy_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  const int out = ::open(copy_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (out < 0) {
     copy_.clear();
     return failed(errno);
@@ -244,11 +244,15 @@ Step HostRotation::copy_tail(std::uint64_t from) {
     error_number = errno;
   }
   if (error_number == 0 && ::fchmod(out, info.st_mode & 07777) != 0) error_number = errno;
-  ::close(out);
+  // The lease needs a read-only descriptor and no writer: the copy's own,
+  // reopened through this one, never by its name (which may lead elsewhere
+  // now), and this one closed.
   if (error_number == 0) {
-    copy_descriptor_ = ::open(copy_.c_str(), O_RDONLY | O_CLOEXEC);
-    if (copy_descriptor_ < 0 || ::fcntl(copy_descriptor_, F_SETLEASE, F_RDLCK) != 0) error_number = errno;
+    copy_descriptor_ = ::open(("/proc/self/fd/" + std::to_string(out)).c_str(), O_RDONLY | O_CLOEXEC);
+    if (copy_descriptor_ < 0) error_number = errno;
   }
+  ::close(out);
+  if (error_number == 0 && ::fcntl(copy_descriptor_, F_SETLEASE, F_RDLCK) != 0) error_number = errno;
   if (error_number != 0) {
     drop_copy();
     return failed(error_number);

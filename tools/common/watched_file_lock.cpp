@@ -14,17 +14,13 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
-#include <fstream>
-#include <thread>
 #include <utility>
 
 #include "common/archive_record.h"
-#include "common/proc_files.h"
+#include "common/bounded_lock.h"
 
 namespace trund::stand_in {
 namespace {
-
-constexpr std::chrono::milliseconds retry_time{10};
 
 bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
@@ -98,24 +94,6 @@ bool of_this_user(int connection) {
   return ::getsockopt(connection, SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0 && peer.uid == ::geteuid();
 }
 
-// The process that holds the lock on the file, by the lock its descriptor
-// shows in /proc/PID/fdinfo.
-std::string lock_holder(const struct stat& file) {
-  std::string holder = "another process";
-  for_each_descriptor_of(file, [&](const ProcessDescriptor& found) {
-    std::ifstream info(found.process + "/fdinfo/" + found.descriptor);
-    std::string line;
-    while (std::getline(info, line)) {
-      if (line.starts_with("lock:") && line.find("FLOCK") != std::string::npos) {
-        holder = program_name(found.process) + ", process " + std::to_string(found.pid);
-        return false;
-      }
-    }
-    return true;
-  });
-  return holder;
-}
-
 }  // namespace
 
 FileLock::~FileLock() {
@@ -146,16 +124,13 @@ FileLock lock_for_archiving(const std::string& host_path, int descriptor) {
   }
   FileLock lock(::fcntl(descriptor, F_DUPFD_CLOEXEC, 0));
   if (!lock.held()) return FileLock(std::string(std::strerror(errno)));
-  const auto deadline = std::chrono::steady_clock::now() + lock_wait;
-  while (::flock(lock.descriptor(), LOCK_EX | LOCK_NB) != 0) {
-    if (errno != EWOULDBLOCK) {
-      return FileLock("cannot be locked against other runs (" + std::string(std::strerror(errno)) + ")");
-    }
-    if (std::chrono::steady_clock::now() >= deadline) {
-      return FileLock("in use by another run that rotates it (" + lock_holder(file) + ") for " +
-                      std::to_string(lock_wait.count()) + " s");
-    }
-    std::this_thread::sleep_for(retry_time);
+  const LockWait wait = lock_within(lock.descriptor(), LOCK_EX, lock_wait);
+  if (wait.error_number != 0) {
+    return FileLock("cannot be locked against other runs (" + std::string(std::strerror(wait.error_number)) + ")");
+  }
+  if (!wait.locked) {
+    return FileLock("in use by another run that rotates it (" + (wait.holder.empty() ? "another process" : wait.holder) +
+                    ") for " + std::to_string(lock_wait.count()) + " s");
   }
   return lock;
 }

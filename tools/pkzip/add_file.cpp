@@ -12,10 +12,12 @@
 #include <vector>
 
 #include "common/archive_record.h"
+#include "common/directory_trust.h"
 #include "common/file_for_reading.h"
 #include "pkzip/archive_check.h"
 #include "pkzip/archive_file.h"
 #include "pkzip/archive_name.h"
+#include "pkzip/entry_attributes.h"
 #include "pkzip/entry_source.h"
 #include "pkzip/error_words.h"
 
@@ -92,7 +94,7 @@ AddOutcome add_locked_file(const std::string& archive_path, const std::string& a
   std::optional<std::string> file_changed;
   bool recorded = false;
   // Runs on the written archive, before it replaces the old one.
-  ArchiveFile archive_file(archive_path, [&](const std::string& written) -> std::optional<std::string> {
+  ArchiveFile archive_file(archive_path, opened, [&](const std::string& written) -> std::optional<std::string> {
     expected.new_size = entry_pointer->size();
     expected.new_crc = entry_pointer->crc();
     expected.new_layout = entry_pointer->layout();
@@ -141,7 +143,7 @@ AddOutcome add_locked_file(const std::string& archive_path, const std::string& a
   }
   if (index < 0 ||
       zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 0) != 0 ||
-      zip_file_set_mtime(archive, static_cast<zip_uint64_t>(index), opened.st_mtime, 0) != 0 ||
+      !set_entry_attributes(archive, static_cast<zip_uint64_t>(index), opened) ||
       zip_file_set_comment(archive, static_cast<zip_uint64_t>(index), file.comment.data(),
                            static_cast<zip_uint16_t>(std::min<std::size_t>(file.comment.size(), UINT16_MAX)), 0) != 0) {
     const std::string why = libzip_words(zip_get_error(archive));
@@ -189,7 +191,15 @@ AddOutcome add_file(const std::string& archive_path, const std::string& archive_
   // file that has the name then is the one to archive.
   constexpr int tries = 3;
   for (int attempt = 1;; ++attempt) {
-    const stand_in::FileForReading source(file.host_path);
+    // Opened once, in a directory nobody else can change, without following
+    // a link: what is read is what root or the user put there.
+    const auto trusted = stand_in::resolve_trusted_name(file.host_path);
+    if (const auto* refusal = std::get_if<stand_in::DirectoryRefusal>(&trusted)) {
+      return file_not_added(file, refusal->error_number == 0 ? stand_in::refusal_line(*refusal)
+                                                             : describe_error_number(refusal->error_number));
+    }
+    const auto& name = std::get<stand_in::TrustedName>(trusted);
+    const stand_in::FileForReading source(name.directory.descriptor(), name.leaf, O_NOFOLLOW);
     if (source.descriptor() < 0) return file_not_added(file, describe_error_number(errno));
     struct stat opened {};
     if (::fstat(source.descriptor(), &opened) != 0) return file_not_added(file, describe_error_number(errno));

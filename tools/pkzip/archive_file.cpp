@@ -7,9 +7,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
-#include <cstdlib>
 
+#include "common/bounded_lock.h"
 #include "common/read_at.h"
 #include "pkzip/error_words.h"
 #include "pkzip/interrupt_cleanup.h"
@@ -21,37 +20,24 @@ namespace {
 // buffer only adds to the archiver's peak memory.
 constexpr std::size_t buffer_capacity = std::size_t{128} << 10;
 
-std::string directory_of(const std::string& path) {
-  const auto slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-// The file the archive name stands for: a symbolic link is followed, so
-// the link stays and its target is replaced.
-std::string replaced_file(const std::string& path) {
-  char resolved[PATH_MAX];
-  if (::realpath(path.c_str(), resolved) != nullptr) return resolved;
-  return path;
-}
-
-mode_t new_file_mode() {
+// The permissions of a new archive: the file's, never wider, less the
+// umask as for any new file.
+mode_t new_archive_mode(const struct stat& file) {
   const mode_t mask = ::umask(0);
   ::umask(mask);
-  return static_cast<mode_t>(0666 & ~mask);
+  return static_cast<mode_t>(file.st_mode & 0666 & ~mask);
 }
 
 }  // namespace
 
-ArchiveFile::ArchiveFile(std::string path, Check check)
-    : path_(std::move(path)), check_(std::move(check)) {
+ArchiveFile::ArchiveFile(std::string path, const struct stat& file, Check check)
+    : path_(std::move(path)), file_(file), check_(std::move(check)) {
   zip_error_init(&error_);
 }
 
 ArchiveFile::~ArchiveFile() {
   discard_writing();
   if (read_fd_ >= 0) ::close(read_fd_);
-  if (lock_fd_ >= 0) ::close(lock_fd_);
   zip_error_fini(&error_);
 }
 
@@ -76,13 +62,17 @@ zip_int64_t ArchiveFile::not_regular() {
 }
 
 std::optional<std::string> ArchiveFile::lock() {
-  const std::string directory = directory_of(replaced_file(path_));
-  lock_fd_ = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (lock_fd_ < 0) return "cannot write: " + describe_error_number(errno == ENOENT ? ENOTDIR : errno);
-  while (::flock(lock_fd_, LOCK_EX) != 0) {
-    if (errno != EINTR) return "cannot lock its directory: " + describe_error_number(errno);
+  auto resolved = stand_in::resolve_trusted_name(path_);
+  if (auto* refusal = std::get_if<stand_in::DirectoryRefusal>(&resolved)) {
+    if (refusal->error_number == 0) return stand_in::refusal_line(*refusal);
+    return "cannot write: " + describe_error_number(refusal->error_number == ENOENT ? ENOTDIR : refusal->error_number);
   }
-  return std::nullopt;
+  name_.emplace(std::move(std::get<stand_in::TrustedName>(resolved)));
+  const stand_in::LockWait wait = stand_in::lock_within(directory(), LOCK_EX, lock_limit);
+  if (wait.locked) return std::nullopt;
+  if (wait.error_number != 0) return "cannot lock its directory: " + describe_error_number(wait.error_number);
+  return "cannot lock its directory: held by " + (wait.holder.empty() ? "another program" : wait.holder) +
+         " for " + std::to_string(lock_limit.count()) + " s; left as it was";
 }
 
 zip_int64_t ArchiveFile::handle(void* data, zip_uint64_t length, zip_source_cmd_t command) {
@@ -119,7 +109,9 @@ zip_int64_t ArchiveFile::handle(void* data, zip_uint64_t length, zip_source_cmd_
       discard_writing();
       return 0;
     case ZIP_SOURCE_REMOVE:
-      if (::unlink(path_.c_str()) != 0 && errno != ENOENT) return fail(ZIP_ER_REMOVE, errno, "cannot remove");
+      if (::unlinkat(directory(), name_->leaf.c_str(), 0) != 0 && errno != ENOENT) {
+        return fail(ZIP_ER_REMOVE, errno, "cannot remove");
+      }
       return 0;
     case ZIP_SOURCE_ERROR:
       return zip_error_to_data(&error_, data, length);
@@ -135,7 +127,7 @@ zip_int64_t ArchiveFile::stat_archive(void* data, zip_uint64_t length) {
   auto* result = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, length, &error_);
   if (result == nullptr) return -1;
   struct stat status {};
-  if (::stat(path_.c_str(), &status) != 0) {
+  if (::fstatat(directory(), name_->leaf.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
     if (errno == ENOENT) {  // a new archive: libzip creates it on this answer
       zip_error_set(&error_, ZIP_ER_READ, ENOENT);
       return -1;
@@ -152,8 +144,10 @@ zip_int64_t ArchiveFile::stat_archive(void* data, zip_uint64_t length) {
 }
 
 zip_int64_t ArchiveFile::open_for_reading() {
-  // Never waits on a FIFO put in the archive's place meanwhile.
-  read_fd_ = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  // Never waits on a FIFO, nor follows a link, put in the archive's place
+  // meanwhile.
+  read_fd_ = ::openat(directory(), name_->leaf.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+  if (read_fd_ < 0 && errno == ELOOP) return not_regular();
   if (read_fd_ < 0) return fail(ZIP_ER_OPEN, errno, "cannot open");
   struct stat status {};
   if (::fstat(read_fd_, &status) != 0) return fail(ZIP_ER_READ, errno, "cannot read");
@@ -179,23 +173,32 @@ zip_int64_t ArchiveFile::seek_reading(void* data, zip_uint64_t length) {
 }
 
 zip_int64_t ArchiveFile::begin_writing() {
-  const std::string target = replaced_file(path_);
-  std::string pattern = target + ".XXXXXX";
-  write_fd_ = create_temporary_file(pattern);
+  write_fd_ = create_temporary_file(directory(), name_->leaf, temporary_name_);
   if (write_fd_ < 0) return fail(ZIP_ER_TMPOPEN, errno, "cannot write");
-  temporary_path_ = pattern;
-  struct stat old {};
-  const bool replacing = ::stat(target.c_str(), &old) == 0;
-  ::fchmod(write_fd_, replacing ? (old.st_mode & 07777) : new_file_mode());
-  if (replacing) {
-    // Keeps the owner where the host lets us; a refusal changes nothing else.
-    if (::fchown(write_fd_, old.st_uid, old.st_gid) != 0) errno = 0;
-  }
   buffer_.clear();
   buffer_.reserve(buffer_capacity);
   buffer_offset_ = 0;
   written_end_ = 0;
   return 0;
+}
+
+// Only now, once it is written, may others than the user read it: an
+// archive kept replaces the old one with the old one's mode and owner; a
+// new one gets the file's permissions, and its owner and group where the
+// host allows, else no permissions for its group.
+void ArchiveFile::give_new_archive_its_permissions() {
+  struct stat old {};
+  if (::fstatat(directory(), name_->leaf.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(old.st_mode)) {
+    // Keeps the owner where the host lets us; a refusal changes nothing else.
+    if (::fchown(write_fd_, old.st_uid, old.st_gid) != 0) errno = 0;
+    ::fchmod(write_fd_, old.st_mode & 07777);
+    return;
+  }
+  mode_t mode = new_archive_mode(file_);
+  if (::fchown(write_fd_, ::geteuid() == 0 ? file_.st_uid : static_cast<uid_t>(-1), file_.st_gid) != 0) {
+    mode &= static_cast<mode_t>(~0070);
+  }
+  ::fchmod(write_fd_, mode);
 }
 
 bool ArchiveFile::flush_buffer() {
@@ -248,6 +251,13 @@ zip_int64_t ArchiveFile::commit_writing() {
     discard_writing();
     return -1;
   }
+  if (const auto problem = check_("/proc/self/fd/" + std::to_string(write_fd_))) {
+    if (!failure_) failure_ = *problem;
+    zip_error_set(&error_, ZIP_ER_INCONS, 0);
+    discard_writing();
+    return -1;
+  }
+  give_new_archive_its_permissions();
   const int closed = ::close(write_fd_);
   write_fd_ = -1;
   if (closed != 0) {
@@ -255,36 +265,24 @@ zip_int64_t ArchiveFile::commit_writing() {
     discard_writing();
     return -1;
   }
-  if (const auto problem = check_(temporary_path_)) {
-    if (!failure_) failure_ = *problem;
-    zip_error_set(&error_, ZIP_ER_INCONS, 0);
-    discard_writing();
-    return -1;
-  }
-  const std::string target = replaced_file(path_);
-  if (::rename(temporary_path_.c_str(), target.c_str()) != 0) {
+  if (::renameat(directory(), temporary_name_.c_str(), directory(), name_->leaf.c_str()) != 0) {
     fail(ZIP_ER_RENAME, errno, "cannot replace");
     discard_writing();
     return -1;
   }
   keep_after_interrupt();
-  temporary_path_.clear();
+  temporary_name_.clear();
   // The rename is only durable once the directory is on the disk.
-  const int directory = ::open(directory_of(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (directory < 0) return fail(ZIP_ER_WRITE, errno, "cannot flush the directory");
-  const int synced = ::fsync(directory);
-  const int sync_error = errno;
-  ::close(directory);
-  if (synced != 0) return fail(ZIP_ER_WRITE, sync_error, "cannot flush the directory");
+  if (::fsync(directory()) != 0) return fail(ZIP_ER_WRITE, errno, "cannot flush the directory");
   return 0;
 }
 
 void ArchiveFile::discard_writing() {
   if (write_fd_ >= 0) ::close(write_fd_);
   write_fd_ = -1;
-  if (!temporary_path_.empty()) ::unlink(temporary_path_.c_str());
+  if (!temporary_name_.empty()) ::unlinkat(directory(), temporary_name_.c_str(), 0);
   keep_after_interrupt();
-  temporary_path_.clear();
+  temporary_name_.clear();
   buffer_.clear();
 }
 

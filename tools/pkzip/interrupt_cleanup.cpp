@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <random>
 
 namespace trund::pkzip {
 namespace {
@@ -16,8 +17,9 @@ namespace {
 constexpr std::array<int, 12> ending_signals = {SIGTERM, SIGINT,  SIGHUP,    SIGQUIT, SIGPIPE, SIGALRM,
                                                 SIGUSR1, SIGUSR2, SIGXFSZ, SIGVTALRM, SIGPROF, SIGXCPU};
 
-// Written only while disarmed; the handler reads it only while armed.
-char temporary_path[PATH_MAX + 16];
+// Written only while disarmed; the handler reads them only while armed.
+char temporary_name[NAME_MAX + 1];
+int temporary_directory = -1;
 volatile sig_atomic_t armed = 0;
 volatile sig_atomic_t line_open = 0;
 
@@ -29,7 +31,7 @@ sigset_t ending_set() {
 }
 
 void remove_then_end(int signal_number) {
-  if (armed != 0) ::unlink(temporary_path);
+  if (armed != 0) ::unlinkat(temporary_directory, temporary_name, 0);
   if (line_open != 0) {
     // Standard output may be the very pipe that is gone: the file first.
     [[maybe_unused]] const ssize_t written = ::write(STDOUT_FILENO, "\n", 1);
@@ -51,21 +53,37 @@ void clean_up_on_ending_signals() {
   }
 }
 
-int create_temporary_file(std::string& pattern) {
+int create_temporary_file(int directory, const std::string& stem, std::string& name) {
   armed = 0;
-  // Held back from the moment the file exists until it is registered.
-  const sigset_t ending = ending_set();
-  sigset_t before;
-  pthread_sigmask(SIG_BLOCK, &ending, &before);
-  const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-  const int create_error = errno;
-  if (fd >= 0 && pattern.size() < sizeof temporary_path) {
-    std::memcpy(temporary_path, pattern.c_str(), pattern.size() + 1);
-    armed = 1;
+  constexpr char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  std::random_device random;
+  std::uniform_int_distribution<std::size_t> pick(0, sizeof letters - 2);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    name = stem + ".";
+    for (int i = 0; i < 6; ++i) name += letters[pick(random)];
+    if (name.size() >= sizeof temporary_name) {
+      errno = ENAMETOOLONG;
+      return -1;
+    }
+    // Held back from the moment the file exists until it is registered.
+    const sigset_t ending = ending_set();
+    sigset_t before;
+    pthread_sigmask(SIG_BLOCK, &ending, &before);
+    const int fd = ::openat(directory, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const int create_error = errno;
+    if (fd >= 0) {
+      std::memcpy(temporary_name, name.c_str(), name.size() + 1);
+      temporary_directory = directory;
+      armed = 1;
+    }
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    if (fd >= 0 || create_error != EEXIST) {
+      errno = create_error;
+      return fd;
+    }
   }
-  pthread_sigmask(SIG_SETMASK, &before, nullptr);
-  errno = create_error;
-  return fd;
+  errno = EEXIST;
+  return -1;
 }
 
 void keep_after_interrupt() { armed = 0; }

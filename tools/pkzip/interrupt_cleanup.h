@@ -12,11 +12,13 @@ namespace trund::pkzip {
 // one it was started with ignored, which stays ignored.
 void clean_up_on_ending_signals();
 
-// Creates a new file from pattern as mkostemp does (pattern gets the
-// name) and answers its descriptor, or -1 with errno. Until
+// Creates a new file, mode 0600, in the open directory, named `stem`
+// followed by "." and six random letters or digits (name gets it), with
+// O_EXCL and O_NOFOLLOW: never a file or link that was there before. Answers
+// its descriptor, open for reading and writing, or -1 with errno. Until
 // keep_after_interrupt, a signal removes it before the archiver ends by
 // that signal.
-int create_temporary_file(std::string& pattern);
+int create_temporary_file(int directory, const std::string& stem, std::string& name);
 // The temporary file is no longer removed by a signal.
 void keep_after_interrupt();
 
