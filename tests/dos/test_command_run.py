@@ -19,8 +19,15 @@ def drive():
 
 
 def execchk(name, interpreter, command=COMMAND, double=None):
-    return Case(name, program=f"EXECCHK {interpreter} {command}", drives={"C": drive()},
-                environment={"PKZIPDBL": double} if double else {})
+    environment = {"PKZIPDBL": double} if double else {}
+    if len(command) > 100:  # more than EXECCHK's own tail holds
+        environment["EXECCMD"], command = command, "*"
+    return Case(name, program=f"EXECCHK {interpreter} {command}", drives={"C": drive()}, environment=environment)
+
+
+def command_of(length):
+    """The archive command with one more word, `length` bytes in all."""
+    return COMMAND + " " + "Y" * (length - len(COMMAND) - 1)
 
 
 def lines(result):
@@ -28,8 +35,11 @@ def lines(result):
 
 
 def answers(result):
-    """EXECCHK's answers without the blocks and the paragraph count."""
-    return [line for line in lines(result) if not line.startswith(("fcb", "given back"))]
+    """EXECCHK's answers without the blocks and the paragraph counts."""
+    return [line for line in lines(result) if not line.startswith(("fcb", "given back", "block after the child"))]
+
+
+TAKEN_BACK = ["shrunk 0", "child ended 0", "grown 0", "block whole own", "heap works"]
 
 
 def report(result):
@@ -54,17 +64,21 @@ class CommandRun(unittest.TestCase):
             execchk("no such directory", "C:\\NODIR\\NONE.COM"),
             execchk("delete", INTERPRETER, "del C:\\LOGS\\CALLS.LOG"),
             execchk("no such program", INTERPRETER, "nosuch -a x y"),
+            execchk("123 bytes", INTERPRETER, command_of(123)),
+            execchk("124 bytes", INTERPRETER, command_of(124)),
         ]
         cases += [Case(f"blocks {index}", program=f"EXECCHK C:\\NONE.COM x{text}")
                   for index, (text, _, _) in enumerate(FILE_CONTROL_BLOCKS)]
         cls.results = dos_harness.run(cases, extra_programs=["EXECCHK"])
-        # A child that stays resident keeps its memory: a DOSBox start of its own.
-        cls.results.update(dos_harness.run([execchk("resident child holds memory", INTERPRETER, double="HOLD=3000")],
-                                           extra_programs=["EXECCHK"]))
+        # A child that stays resident keeps its memory, one that frees the
+        # program's block leaves it free: each a DOSBox start of its own.
+        for name, double in (("resident child holds memory", "HOLD=3000"), ("child frees the block", "FREE"),
+                             ("child cuts the block", "CUT=1100")):
+            cls.results.update(dos_harness.run([execchk(name, INTERPRETER, double=double)], extra_programs=["EXECCHK"]))
 
     def test_the_interpreter_runs_the_archiver_with_the_tail_and_the_machine_comes_back(self):
         result = self.results["archive"]
-        self.assertEqual(answers(result), ["shrunk 0", "child ended 0", "grown 0", "heap works"])
+        self.assertEqual(answers(result), TAKEN_BACK)
         self.assertEqual(result.drives["C"]["ARC/061407.ZIP"], LOG)
         seen = report(result)
         # The interpreter hands the archiver the command's arguments.
@@ -86,11 +100,19 @@ class CommandRun(unittest.TestCase):
         self.assertIn("child ended 3", lines(direct))
         self.assertEqual(report(direct)["tail"], "43 [/C pkzip -a C:\\ARC\\061407 C:\\LOGS\\CALLS.LOG] CR")
 
+    def test_dosboxs_interpreter_passes_on_at_most_123_bytes_of_the_command(self):
+        # The tail the double gets is the command after its program name.
+        for name, length, kept in (("123 bytes", 123, 123), ("124 bytes", 124, 123)):
+            with self.subTest(name):
+                arguments = command_of(length)[len("pkzip"):kept]
+                self.assertEqual(report(self.results[name])["tail"], f"{len(arguments)} [{arguments}] CR")
+
     def test_an_interpreter_that_is_not_there_is_refused_and_the_machine_comes_back(self):
         for name in ("no such interpreter", "no such directory"):
             with self.subTest(name):
                 # DOSBox answers 2 also when the directory is missing.
-                self.assertEqual(answers(self.results[name]), ["shrunk 0", "exec error 2", "grown 0", "heap works"])
+                self.assertEqual(answers(self.results[name]),
+                                 ["shrunk 0", "exec error 2", "grown 0", "block whole own", "heap works"])
 
     def test_del_is_the_interpreters_own_and_a_program_it_cannot_find_is_no_failure(self):
         deleted = self.results["delete"]
@@ -106,6 +128,22 @@ class CommandRun(unittest.TestCase):
         taken = answers(result)[3].split()
         self.assertEqual(taken[:5], ["grown", "to", "the", "largest", "0"])
         self.assertGreaterEqual(int(taken[-1]), 3000)
+        self.assertEqual(answers(result)[4:], ["block smaller own", "heap works"])
+
+    def test_a_block_a_child_freed_or_cut_is_free_after_it_though_dos_grows_it(self):
+        # DOS makes the program that resizes a block its owner, and frees
+        # it when that program ends.
+        for name, change in (("child frees the block", "freed: 0, owner 0000"),
+                             ("child cuts the block", "cut: 0, owner this program")):
+            with self.subTest(name):
+                result = self.results[name]
+                self.assertTrue(lines(result)[2].startswith("PKZIP double: the block of "), lines(result))
+                self.assertTrue(lines(result)[2].endswith(change), lines(result)[2])
+                # DOS joins the block with the free memory after it and
+                # grows it without making it the program's again.
+                after_child = next(line for line in lines(result) if line.startswith("block after the child"))
+                self.assertTrue(after_child.endswith(" not own"), after_child)
+                self.assertEqual(answers(result)[-3:], ["grown 0", "block whole not own", "heap works"])
 
     def test_function_29h_fills_the_blocks_as_dos_reads_the_words(self):
         for index, (text, first, second) in enumerate(FILE_CONTROL_BLOCKS):

@@ -1,9 +1,11 @@
-// EXECCHK INTERPRETER COMMAND: runs COMMAND through INTERPRETER with the
+// EXECCHK INTERPRETER COMMAND: runs COMMAND (for "*", the value of the
+// environment entry EXECCMD) through INTERPRETER with the
 // DOS realisation of the seam's program and memory operations, in the
 // order a command run takes them, and prints one line per answer: the
-// block made smaller, the file control blocks filled from the command's
-// second and third words, the child's end (or the DOS error), the block
-// grown back. Nothing of the program's own survives the child unless the
+// file control blocks filled from the command's second and third words,
+// the block made smaller, the child's end (or the DOS error), the block as
+// the child left it (size, and whether the program still owns it), the
+// block grown back. Nothing of the program's own survives the child unless the
 // call keeps it: the lines after the child show that it does.
 #include <string>
 #include <string_view>
@@ -30,6 +32,9 @@ std::string block_text(const platform::FileControlBlock& block) {
   return text + "]";
 }
 
+// The owner word of the program's memory control block.
+std::uint16_t owner() { return trund::dos::far_word(static_cast<std::uint16_t>(dos_psp_segment - 1), 1); }
+
 }  // namespace
 
 extern "C" int dos_main() {
@@ -39,7 +44,9 @@ extern "C" int dos_main() {
     line("EXECCHK interpreter command");
     return 1;
   }
-  const std::string_view command = tail.substr(blank + 1);
+  // A command longer than a tail can carry comes from EXECCMD.
+  const std::string long_command = tool::environment_value("EXECCMD");
+  const std::string_view command = tail.substr(blank + 1) == "*" ? std::string_view(long_command) : tail.substr(blank + 1);
   dos::DosProcess process;
   dos::DosPrograms programs;
   platform::ExecRequest request;
@@ -57,11 +64,20 @@ extern "C" int dos_main() {
   line("fcb1 " + block_text(first.block));
   line("fcb2 " + block_text(second.block));
 
+  // Between the block made smaller and grown again the heap has no room:
+  // the answers are printed once the block is grown.
   const std::uint16_t block = process.memory_block_paragraphs();
   const platform::ResizeAnswer shrunk = process.resize_memory(process.data_and_stack_paragraphs());
-  line("shrunk " + tool::decimal(shrunk.error_code));
-  line("given back " + tool::decimal(block - process.memory_block_paragraphs()));
+  const std::uint16_t given_back = static_cast<std::uint16_t>(block - process.memory_block_paragraphs());
   const platform::Answer<platform::ChildEnd> answer = programs.execute(request);
+  const std::uint16_t block_after_child = process.memory_block_paragraphs();
+  const std::uint16_t owner_after_child = owner();
+  platform::ResizeAnswer grown = process.resize_memory(block);
+  const platform::ResizeAnswer first_growth = grown;
+  if (grown.error_code == platform::dos_error::not_enough_memory) grown = process.resize_memory(grown.largest_paragraphs);
+
+  line("shrunk " + tool::decimal(shrunk.error_code));
+  line("given back " + tool::decimal(given_back));
   if (const auto* end = std::get_if<platform::ChildEnd>(&answer)) {
     line("child ended " + tool::decimal(end->exit_status));
   } else if (const auto* error = std::get_if<platform::DosError>(&answer)) {
@@ -69,13 +85,14 @@ extern "C" int dos_main() {
   } else {
     line("exec critical error");
   }
-  platform::ResizeAnswer grown = process.resize_memory(block);
-  line("grown " + tool::decimal(grown.error_code));
-  if (grown.error_code == platform::dos_error::not_enough_memory) {
-    const std::uint16_t largest = grown.largest_paragraphs;
-    grown = process.resize_memory(largest);
-    line("grown to the largest " + tool::decimal(grown.error_code) + " short by " + tool::decimal(block - largest));
+  line("block after the child " + tool::decimal(block_after_child) + (owner_after_child == dos_psp_segment ? " own" : " not own"));
+  line("grown " + tool::decimal(first_growth.error_code));
+  if (first_growth.error_code == platform::dos_error::not_enough_memory) {
+    line("grown to the largest " + tool::decimal(grown.error_code) + " short by " +
+         tool::decimal(block - first_growth.largest_paragraphs));
   }
+  line("block " + std::string(process.memory_block_paragraphs() == block ? "whole" : "smaller") +
+       (owner() == dos_psp_segment ? " own" : " not own"));
   // The heap, the data and the stack are the program's again.
   std::vector<std::string> words = {"heap", "works"};
   line(words[0] + " " + words[1]);

@@ -8,6 +8,9 @@
 //   PRINT     writes two lines to standard output
 //   RESIDENT  hooks INT 1Ch and stays resident
 //   HOLD=n    stays resident holding n paragraphs beyond its code
+//   CUT=n     makes the memory block of the program that started the
+//             interpreter (its PSP's parent's parent) n paragraphs long
+//   FREE      frees that block
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -33,6 +36,9 @@ struct Choices {
   bool print = false;
   bool resident = false;
   std::uint16_t hold = 0;
+  bool cut = false;
+  std::uint16_t cut_to = 0;
+  bool free = false;
 };
 
 std::uint32_t number_after(std::string_view word, std::string_view prefix) {
@@ -67,6 +73,11 @@ Choices choices() {
     if (word == "PRINT") chosen.print = true;
     if (word == "RESIDENT") chosen.resident = true;
     if (word.starts_with("HOLD=")) chosen.hold = static_cast<std::uint16_t>(number_after(word, "HOLD="));
+    if (word.starts_with("CUT=")) {
+      chosen.cut = true;
+      chosen.cut_to = static_cast<std::uint16_t>(number_after(word, "CUT="));
+    }
+    if (word == "FREE") chosen.free = true;
   });
   return chosen;
 }
@@ -162,6 +173,26 @@ void write_report() {
                    static_cast<std::uint16_t>(report.size()));
 }
 
+// The PSP of the program that started the interpreter: the parent of this
+// program's parent (offset 16h of a PSP).
+std::uint16_t grandparent() {
+  const std::uint16_t parent = trund::dos::far_word(dos_psp_segment, 0x16);
+  return trund::dos::far_word(parent, 0x16);
+}
+
+// Function 4Ah (resize) or 49h (free) on the block at the segment; the
+// DOS error code, 0 when done.
+std::uint16_t change_block(std::uint8_t function, std::uint16_t segment, std::uint16_t paragraphs) {
+  Registers r;
+  r.eax = with_ah(function);
+  r.ebx = paragraphs;
+  asm volatile("pushw %%es\n\tmovw %w[block], %%es\n\tint $0x21\n\tpopw %%es\n\tsbbl %%ecx, %%ecx"
+               : "+a"(r.eax), "+b"(r.ebx), "=c"(r.ecx)
+               : [block] "r"(segment)
+               : "cc", "memory");
+  return r.ecx == 0 ? 0 : r.ax();
+}
+
 [[noreturn]] void stay_resident(const Choices& chosen, std::uint8_t level) {
   if (chosen.resident) {
     pkzip_double_chain(dos_get_vector(0x1C));
@@ -183,6 +214,15 @@ void write_report() {
 extern "C" int dos_main() {
   const Choices chosen = choices();
   write_report();
+  if (chosen.cut || chosen.free) {
+    const std::uint16_t answer =
+        chosen.free ? change_block(0x49, grandparent(), 0) : change_block(0x4A, grandparent(), chosen.cut_to);
+    const std::uint16_t owner = trund::dos::far_word(static_cast<std::uint16_t>(grandparent() - 1), 1);
+    tool::print("PKZIP double: the block of " + tool::hex(grandparent(), 4) + (chosen.free ? " freed: " : " cut: ") +
+                tool::decimal(answer) + ", owner " +
+                (owner == grandparent() ? "its own" : owner == dos_psp_segment ? "this program" : tool::hex(owner, 4)) +
+                "\r\n");
+  }
   std::string words[3];
   int count = 0;
   for_each_word(tool::command_tail(), [&](std::string_view word) {
