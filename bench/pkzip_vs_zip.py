@@ -12,15 +12,18 @@ repeats) are made once in the work directory, by default on tmpfs
 each size and processor count P the programs take turns, --runs times
 each, in alternating order, all confined to the same P processors
 (taskset; the first P, or from --first-processor on, to keep off
-processors that other work keeps busy): pkzip, `pigz -6 -p P`, and, for
-P = 1 only (it uses one), `zip -q`. Each run writes a fresh archive in the work directory; its wall
+processors that other work keeps busy): pkzip, `pigz -6 -p P`, the
+deflate floor (bench/deflate_floor.c: the file read in pkzip's chunks and
+each compressed by libdeflate at pkzip's level on P threads, nothing
+kept or written) and, for P = 1 only (it uses one), `zip -q`. Each run writes a fresh archive in the work directory; its wall
 time is taken around the process, its peak resident size by GNU time
 (/usr/bin/time), a small program, so that the peak is the archiver's own.
 
-Printed: the medians and the ratios against the targets (one processor:
-time and size at most zip's; P processors: time at most 1.2 times pigz's
-at P; size at most zip's; peak memory at most zip's and 3 MiB per
-processor), and for every program the time per MiB at each size, the
+Printed: the medians and the ratios against the targets (time at most
+1.15 times the deflate floor's at P, the read-back check included; one
+processor: time and size at most zip's; P processors: time at most 1.2
+times pigz's at P; size at most zip's; peak memory at most zip's and 3 MiB
+per processor), and for every program the time per MiB at each size, the
 slope between consecutive sizes and a fitted slope. Exits 1 when a target
 is missed, unless --no-targets (for a quick run on tiny inputs)."""
 
@@ -28,6 +31,7 @@ import argparse
 import os
 import random
 import shutil
+import signal
 import statistics
 import subprocess
 import sys
@@ -37,6 +41,9 @@ from pathlib import Path
 
 MIB = 1024 * 1024
 ONE_PROCESSOR_TIME_TARGET = 1.0
+FLOOR_TIME_TARGET = 1.15
+FLOOR_LEVEL = 6
+FLOOR_CHUNK_BYTES = 256 * 1024
 PIGZ_TIME_TARGET = 1.2
 SIZE_TARGET = 1.0
 MIB_PER_PROCESSOR = 3
@@ -140,6 +147,7 @@ class Program:
     """One archiver's command line for one log, and what its runs gave."""
 
     def __init__(self, name, command, output, stdout_to_output=False):
+        """output: the archive, or for the floor what it prints."""
         self.name = name
         self.command = command
         self.output = output
@@ -155,8 +163,19 @@ class Program:
             command = ["/usr/bin/time", "-f", "%M", "-o", peak.name, "taskset", "-c", cpus] + self.command
             stdout = open(self.output, "wb") if self.stdout_to_output else subprocess.DEVNULL
             start = time.perf_counter()
-            subprocess.run(command, cwd=cwd, env=env, check=True, stdout=stdout)
+            # In a process group of its own: pkzip leaves a keeper of the
+            # file's lock for the del of its run, which would keep the next
+            # run of the same log waiting (up to 10 s); with no del to come,
+            # it is ended with the group once the run is timed.
+            run = subprocess.Popen(command, cwd=cwd, env=env, stdout=stdout, start_new_session=True)
+            status = run.wait()
             elapsed = time.perf_counter() - start
+            try:
+                os.killpg(run.pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+            if status != 0:
+                sys.exit("%s ended with status %d" % (" ".join(command), status))
             if self.stdout_to_output:
                 stdout.close()
             self.peaks_kib.append(int(peak.read().split()[-1]))
@@ -196,7 +215,9 @@ def run_group(args, work, log, processors, env):
     stored = "C:\\" + log.name
     programs = [Program("pkzip", [str(args.pkzip), "-a", "C:\\STANDIN", stored], work / "STANDIN.ZIP"),
                 Program("pigz", ["pigz", "-6", "-p", str(processors), "-c", log.name], work / "PIGZ.GZ",
-                        stdout_to_output=True)]
+                        stdout_to_output=True),
+                Program("floor", [str(args.floor), log.name, str(FLOOR_LEVEL), str(FLOOR_CHUNK_BYTES),
+                                  str(processors)], work / "FLOOR.TXT", stdout_to_output=True)]
     if processors == 1:
         programs.append(Program("zip", ["zip", "-q", "INFOZIP.ZIP", log.name], work / "INFOZIP.ZIP"))
     interleaved(programs, args.runs, work, env, cpus)
@@ -218,6 +239,7 @@ def slopes(points):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--build", required=True)
+    parser.add_argument("--floor", default=None, help="bench/deflate_floor.c, built (default: built here)")
     parser.add_argument("--sizes-mib", default="16,256,1024",
                         help="log sizes in MiB, comma-separated (fractions allowed, at least 1 KiB)")
     parser.add_argument("--processors", default="1,all",
@@ -247,6 +269,11 @@ def main():
     if shutil.disk_usage(work).free < needed:
         sys.exit("%s has less than the %d MiB free that the logs and archives need" % (work, needed // MIB))
     logs = logs_for(work, sizes)
+    if args.floor is None:
+        args.floor = work / "deflate_floor"
+        subprocess.run(["gcc", "-O2", "-o", str(args.floor), str(Path(__file__).resolve().parent / "deflate_floor.c"),
+                        "-l:libdeflate.a", "-lpthread"], check=True)
+    args.floor = Path(args.floor).resolve()
     env = dict(os.environ, TRUND_DRIVES="C=%s" % work)
 
     print("machine: %d processors, load average %s" % (os.cpu_count(),
@@ -277,6 +304,13 @@ def main():
                     program.name, program.median_time(), min(program.times), program.peak_kib(), program.size))
                 results.setdefault((program.name, processors), []).append((size / MIB, program.median_time()))
             pkzip = group["pkzip"]
+            floor_ratio = pkzip.median_time() / group["floor"].median_time()
+            print("  floor  %8.3f s (%.3f s)  peak %7d KiB; pkzip/floor %.2fx (target %.2fx), runs %.2f to %.2fx" % (
+                group["floor"].median_time(), min(group["floor"].times), group["floor"].peak_kib(), floor_ratio,
+                FLOOR_TIME_TARGET, min(p / f for p, f in zip(pkzip.times, group["floor"].times)),
+                max(p / f for p, f in zip(pkzip.times, group["floor"].times))))
+            if floor_ratio > FLOOR_TIME_TARGET:
+                missed.append("time against the deflate floor, %s on %d" % (size_text(size), processors))
             if processors == 1:
                 time_ratio, time_target, against = pkzip.median_time() / reference.median_time(), \
                     ONE_PROCESSOR_TIME_TARGET, "zip"

@@ -11,8 +11,13 @@
 #     `zip -q A F && rm F` and pigz -6, also on one processor (taskset), on
 #     a 6 KB log and on application logs of the sizes given, with the time
 #     per MiB between the sizes; the report run on the same logs;
-#  3. the archiver alone against zip -q and pigz -6 on the same logs, on
-#     one processor and on all (bench/pkzip_vs_zip.py).
+#     On the logs also gzip -6 (logrotate's compression), zstd -3 and xz -1;
+#  3. the archiver alone against zip -q, pigz -6 and the deflate floor
+#     (bench/deflate_floor.c) on the same logs, on one processor and on all
+#     (bench/pkzip_vs_zip.py).
+# Every program runs with the same short PATH (Debian's default) and with
+# its own XDG_RUNTIME_DIR, so that neither the caller's PATH nor the
+# archive records of other sessions on a shared machine are timed.
 # The logs and every file written go to --work (default /dev/shm/trund-bench,
 # tmpfs, so that no disk is timed); it needs about three times the largest
 # log. --build (default build-release) is configured as a Release build and
@@ -49,7 +54,7 @@ fi
 build=$(realpath -m "$build")
 work=$(realpath -m "$work")
 
-for tool in zip gcc python3; do
+for tool in zip gcc python3 lscpu; do
   command -v "$tool" >/dev/null || { echo "$tool is needed (scripts/install-deps.sh)" >&2; exit 2; }
 done
 if [ "$configure" = yes ]; then
@@ -65,9 +70,17 @@ if [ "$free_mib" -lt $((largest * 3 + 64)) ]; then
 fi
 gcc -O2 -static -Wall -Wextra -o "$work/floor" "$top/bench/floor.c"
 gcc -O2 -Wall -Wextra -o "$work/measure_runs" "$top/bench/measure_runs.c"
+gcc -O2 -Wall -Wextra -o "$work/deflate_floor" "$top/bench/deflate_floor.c" -l:libdeflate.a -lpthread
+export PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin
+export XDG_RUNTIME_DIR=$work/runtime
+mkdir -p "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
+peers=(--peers)
+[ "$quick" = yes ] && peers=()
 
-echo "machine: $(nproc) processors, $(lscpu | sed -n 's/^Model name: *//p'), $(uname -sr)"
-echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "machine: $(nproc) processors, $(lscpu | sed -n 's/^Model name: *//p') (lscpu), $(lscpu | sed -n 's/^Hypervisor vendor: *//p') guest, $(free -g | awk '/^Mem:/ {print $2}') GiB, $(uname -sr)"
+echo "tools: $(gcc --version | head -1); zip $(zip -v | sed -n 's/^This is Zip \([^ ]*\).*/\1/p'); $(pigz --version 2>&1); $(zstd --version 2>/dev/null | head -1); $(xz --version 2>/dev/null | head -1); $(gzip --version | head -1)"
+echo "started $(date -u '+%Y-%m-%d %H:%M UTC'), load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
 missed=0
 
 echo
@@ -78,13 +91,15 @@ python3 -B "$top/bench/whole_process.py" --trund "$build/bin/trund" --floor "$wo
 echo
 echo "== Archive outcome, small and growing logs =="
 python3 -B "$top/bench/archive_outcome.py" --build "$build" --work "$work" --measure "$work/measure_runs" \
-  --sizes-mib "$sizes" --small-rounds "$small_rounds" --rounds "$rounds" "${targets[@]}" || missed=1
+  --sizes-mib "$sizes" --small-rounds "$small_rounds" --rounds "$rounds" "${peers[@]}" "${targets[@]}" || missed=1
 
 echo
 echo "== The archiver alone, on one processor and on all =="
-python3 -B "$top/bench/pkzip_vs_zip.py" --build "$build" --sizes-mib "$sizes" --processors 1,all --runs "$rounds" \
+python3 -B "$top/bench/pkzip_vs_zip.py" --build "$build" --floor "$work/deflate_floor" --sizes-mib "$sizes" \
+  --processors 1,all --runs "$rounds" \
   --work "$work" "${targets[@]}" || missed=1
 
 echo
 echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "finished $(date -u '+%Y-%m-%d %H:%M UTC')"
 exit "$missed"

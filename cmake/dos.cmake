@@ -19,7 +19,7 @@ target_include_directories(trund_dos_runtime PUBLIC src)
 set_source_files_properties(src/dos/memory_functions.cpp PROPERTIES COMPILE_OPTIONS -fno-tree-loop-distribute-patterns)
 
 # The DOS and BIOS calls.
-add_library(trund_dos_calls STATIC src/services/platform/dos/dos_calls.S)
+add_library(trund_dos_calls STATIC src/services/platform/dos/dos_calls.S src/services/platform/dos/dos_exec.S)
 target_include_directories(trund_dos_calls PUBLIC src)
 
 # trund_dos_program(TARGET EXE_NAME SOURCES... [LIBRARIES ...]) builds
@@ -53,4 +53,5 @@ foreach(tool SCRSAVE KEYSTUFF RTCHECK SEAMCHK MEMHOLD SETMODE CRITERR)
 endforeach()
 target_link_libraries(dos_tool_seamchk PRIVATE trund_dos_platform)
 target_sources(dos_tool_criterr PRIVATE tests/dos/tools/criterr_hook.S)
+include(cmake/dos_program_tools.cmake)
 

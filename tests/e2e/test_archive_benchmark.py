@@ -23,7 +23,7 @@ class ArchiveBenchmark(unittest.TestCase):
                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, timeout=120,
                                   check=False)
             self.assertEqual(done.returncode, 0, done.stderr)
-            for figure in ("pkzip/zip time", "peak", "time per MiB", "fitted"):
+            for figure in ("pkzip/zip time", "pkzip/floor", "peak", "time per MiB", "fitted"):
                 self.assertIn(figure, done.stdout)
             self.assertTrue(archive_is_sound(Path(work) / "STANDIN.ZIP"))
 

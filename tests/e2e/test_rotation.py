@@ -27,14 +27,16 @@ libc = ctypes.CDLL(None, use_errno=True)
 libc.fallocate.argtypes = [ctypes.c_int, ctypes.c_int, ctypes.c_int64, ctypes.c_int64]
 
 # A writer of numbered lines: "hold" keeps the file open with O_APPEND,
-# "reopen" opens, appends and closes it per line, "overwrite" keeps it
-# open without O_APPEND, writing at the end it found. With "linger" it
-# holds the file on after its last line until its standard input closes.
+# "reopen" opens, appends and closes it per line, "seek" opens it per line
+# without O_APPEND, seeks to its end and writes there (as Java's
+# RandomAccessFile or Python's "r+" do), "overwrite" keeps it open without
+# O_APPEND, writing at the end it found. With "linger" it holds the file
+# on after its last line until its standard input closes.
 WRITER = r"""
 import os, sys, time
 path, mode, tag, count, rate = sys.argv[1], sys.argv[2], sys.argv[3].encode(), int(sys.argv[4]), float(sys.argv[5])
-flags = os.O_WRONLY | os.O_CREAT | (0 if mode == "overwrite" else os.O_APPEND)
-held = None if mode == "reopen" else os.open(path, flags, 0o666)
+flags = os.O_WRONLY | os.O_CREAT | (0 if mode in ("overwrite", "seek") else os.O_APPEND)
+held = None if mode in ("reopen", "seek") else os.open(path, flags, 0o666)
 if mode == "overwrite":
     os.lseek(held, 0, os.SEEK_END)
 print("ready", flush=True)
@@ -43,6 +45,7 @@ for n in range(count):
     line = b"%s %08d %s\r\n" % (tag, n, b"x" * 24)
     if held is None:
         fd = os.open(path, flags, 0o666)
+        os.lseek(fd, 0, os.SEEK_END)
         os.write(fd, line)
         os.close(fd)
     else:
@@ -176,9 +179,9 @@ class Rotation(unittest.TestCase):
     def name_of(self, configuration):
         return (configuration / "trund.cfg").read_bytes().split(b"\r\n")[1].split(b"\\")[-1].decode()
 
-    def counted(self, name):
-        """Each line of the watched file `name` with how often it is in the
-        archives (in the order they were added) and in the file."""
+    def pieces(self, name):
+        """The entries of the watched file `name` in every archive directory
+        (in the order they were added), then what is left of the file."""
         stem = name.split(".")[0]
         pieces = []
         for archive in sorted(self.arc.parent.glob("*/*.ZIP")):
@@ -190,7 +193,12 @@ class Rotation(unittest.TestCase):
         if (self.logs / name).exists():
             pieces.append((self.logs / name).read_bytes())
         self.assertEqual([p.name for p in self.logs.iterdir() if p.name.startswith(".trund-")], [])
-        return lines_of(pieces)
+        return pieces
+
+    def counted(self, name):
+        """Each line of the watched file `name` with how often it is in the
+        archives and in the file."""
+        return lines_of(self.pieces(name))
 
     def lines_in_a_block(self):
         """The most lines a head removed in place leaves to be archived again."""
@@ -290,11 +298,45 @@ class Rotation(unittest.TestCase):
                 self.assert_each_line_once("SAME.LOG", "W1", count,
                                            duplicates_allowed=runs * self.lines_in_a_block() + len(kept) * count,
                                            why=kept[:3])
-                self.assertGreater(runs, 20)
+                # Both loops ran often enough to overlap many times.
+                self.assertGreater(min(r[0] for r in results.values()), 5)
                 for directory in {self.root / "d" / "ARC", self.root / "d" / second_archive}:
                     for archive in directory.iterdir():
                         archive.unlink()
                 (self.logs / "SAME.LOG").unlink(missing_ok=True)
+
+    def test_fast_writers_of_each_kind(self):
+        """Writers at 20,000 lines a second: no NUL byte and no line lost
+        whatever they are; one that appends is rotated, and what was cut
+        in place joins up exactly with what follows it."""
+        rate, count = 20000, 40000
+        cases = [
+            # (what, writer mode, its file stays bounded)
+            ("appending, held open", "hold", True),
+            ("appending, reopened per line", "reopen", True),
+            ("seeking to the end, reopened per line", "seek", False),
+        ]
+        self.on_collapsing_file_system()
+        for what, mode, bounded in cases:
+            with self.subTest(what):
+                name = mode.upper() + ".LOG"
+                self.prepare([name], (mode,))
+                self.rate = rate
+                writer = start_helper(self, WRITER, self.logs / name, mode, "W1", count, rate)
+                runs, largest, messages, bound = self.rotate_during(writer, self.configurations[0])
+                kept = [m for m in messages if m]
+                pieces = self.pieces(name)
+                self.assertEqual(sum(p.count(b"\0") for p in pieces), 0, "NUL bytes")
+                self.assert_each_line_once(name, "W1", count, duplicates_allowed=len(kept) * count, why=kept[:3])
+                if bounded:
+                    self.assertLessEqual(largest, bound, (runs, kept[:3]))
+                if not kept:
+                    self.assertEqual(b"".join(pieces), b"".join(
+                        b"W1 %08d %s\r\n" % (n, b"x" * 24) for n in range(count)), "the entries join exactly")
+                print("%s at %d lines/s: %d runs, %d kept, largest %d bytes, bound %d" % (what, rate, runs, len(kept), largest, bound), set(k[-160:] for k in kept),
+                      file=sys.stderr)
+                for archive in self.arc.iterdir():
+                    archive.unlink()
 
     def test_a_writer_that_does_not_append_keeps_the_file(self):
         self.prepare(["OVER.LOG"])

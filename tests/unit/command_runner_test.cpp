@@ -82,7 +82,8 @@ TEST_F(CommandRunnerTest, TheWorkedExampleRunsWithTheMachineHandedOver) {
   EXPECT_EQ(run.request.command_tail.back(), 0x0D);
   // The program name is passed over; function 29h reads the next two words.
   EXPECT_EQ(sim::block_name(run.request.first_block), "-A         ");
-  EXPECT_EQ(sim::block_name(run.request.second_block), "D:\\ARC\\0609");
+  EXPECT_EQ(run.request.second_block[0], 4);  // D:
+  EXPECT_EQ(sim::block_name(run.request.second_block), "\\ARC\\060   ");
   ASSERT_EQ(programs.parse_calls.size(), 2u);
   EXPECT_EQ(programs.parse_calls[0].text, " -a D:\\ARC\\060905 C:\\LOGS\\CALLS.LOG");
   EXPECT_EQ(programs.parse_calls[0].mode, 0x01);

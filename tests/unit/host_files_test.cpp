@@ -61,6 +61,48 @@ TEST_F(HostFilesTest, AFileInAnotherCaseOpensReadsSeeksAndCloses) {
   EXPECT_EQ(dos_error_of(files.read(handle, buffer)), 6);
 }
 
+// The host keeps the position of a file it opened without moving the
+// descriptor; every read must still come from the position the moves left.
+TEST_F(HostFilesTest, ReadsComeFromWherePositionMovesLeftThem) {
+  using platform::SeekOrigin;
+  const Handle handle = open_ok("D:\\LOGS\\CALLS.LOG");
+  std::uint8_t buffer[4];
+  const auto read_text = [&] {
+    const std::size_t count = std::get<std::size_t>(files.read(handle, buffer));
+    return std::string(buffer, buffer + count);
+  };
+  const auto position = [&](std::int64_t offset, SeekOrigin origin) {
+    return std::get<std::uint64_t>(files.seek(handle, offset, origin));
+  };
+  EXPECT_EQ(position(0, SeekOrigin::end), 20u);
+  EXPECT_EQ(position(-4, SeekOrigin::current), 16u);
+  EXPECT_EQ(read_text(), "wo\r\n");
+  EXPECT_EQ(position(5, SeekOrigin::start), 5u);
+  EXPECT_EQ(position(0, SeekOrigin::current), 5u);
+  EXPECT_EQ(read_text(), "one\r");
+  EXPECT_EQ(position(30, SeekOrigin::start), 30u);
+  EXPECT_EQ(read_text(), "") << "beyond the end nothing is read";
+  EXPECT_EQ(position(-26, SeekOrigin::current), 4u);
+  EXPECT_EQ(read_text(), " one");
+  // A move before the start is refused and leaves the position as it was.
+  EXPECT_EQ(dos_error_of(files.seek(handle, -9, SeekOrigin::current)), 1);
+  EXPECT_EQ(dos_error_of(files.seek(handle, -21, SeekOrigin::end)), 1);
+  EXPECT_EQ(read_text(), "\r\nli");
+  EXPECT_TRUE(succeeded(files.close(handle)));
+}
+
+// The length at the open answers a move from the end only until the file
+// is read: after a read, a file that grew meanwhile shows its new length.
+TEST_F(HostFilesTest, TheEndIsTheLengthAtTheOpenOnlyUntilARead) {
+  const Handle handle = open_ok("D:\\LOGS\\CALLS.LOG");
+  tree.file("Logs/Calls.log", "line one\r\nline two\r\nline three\r\n");
+  EXPECT_EQ(std::get<std::uint64_t>(files.seek(handle, 0, platform::SeekOrigin::end)), 20u);
+  std::uint8_t buffer[4];
+  EXPECT_TRUE(succeeded(files.read(handle, buffer)));
+  EXPECT_EQ(std::get<std::uint64_t>(files.seek(handle, 0, platform::SeekOrigin::end)), 32u);
+  EXPECT_TRUE(succeeded(files.close(handle)));
+}
+
 TEST_F(HostFilesTest, RefusedOpensGiveTheirDosErrorAndTheExtendedError) {
   tree.directory("Arc");
   struct Case {

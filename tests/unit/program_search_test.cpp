@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
+
 #include "host_tree.h"
 
 namespace trund::interpreter {
@@ -14,6 +16,42 @@ TEST(ProgramSearch, DirectoriesComeInOrderEachWhereItFirstComes) {
   EXPECT_EQ(search_directories("/w", "/a:/b::/a:rel:/b", "/own"), (Directories{"/w", "/a", "/b", "/w/rel", "/own"}));
   EXPECT_EQ(search_directories("/w", "/w:/a", "/a"), (Directories{"/w", "/a"}));
   EXPECT_EQ(search_directories("/w", std::nullopt, "/own"), (Directories{"/w", "/own"}));
+}
+
+// A directory without the program, reached again under another name, is
+// passed over, and only that one: the directories after it are still
+// searched, the program is found under the name by which its directory
+// came first, and one passed over under one name is looked into again
+// under another.
+TEST(ProgramSearch, ADirectoryWithoutTheProgramIsNotListedAgainUnderAnotherName) {
+  const testing::HostTree tree;
+  tree.directory("bin");
+  tree.directory("usr");
+  std::filesystem::create_directory_symlink(tree.path("bin"), tree.path("usr/bin"));
+  tree.file("bin/tool", "#!/bin/sh\n");
+  tree.file("other/prog", "#!/bin/sh\n");
+  tree.directory("empty");
+  for (const char* program : {"bin/tool", "other/prog"}) ::chmod(tree.path(program).c_str(), 0755);
+  const std::string linked = tree.path("usr/bin");
+  struct Case {
+    const char* program;
+    std::vector<std::string> directories;
+    bool pass_over_linked;
+    std::optional<std::string> found;
+  };
+  const std::vector<Case> cases = {
+      {"prog", {linked, tree.path("bin"), tree.path("empty"), tree.path("other")}, false, tree.path("other/prog")},
+      {"tool", {linked, tree.path("bin")}, false, linked + "/tool"},
+      {"tool", {tree.path("empty"), tree.path("bin"), linked}, false, tree.path("bin/tool")},
+      {"tool", {linked, tree.path("bin")}, true, tree.path("bin/tool")},
+      {"none", {tree.path("bin"), linked, tree.path("missing")}, false, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    const auto search = find_program(c.program, c.directories, [&](const std::string& directory) {
+      return c.pass_over_linked && directory == linked ? std::optional<std::string>("passed over") : std::nullopt;
+    });
+    EXPECT_EQ(search.found, c.found) << c.program << (c.pass_over_linked ? ", its link passed over" : "");
+  }
 }
 
 TEST(ProgramSearch, AGuardedSearchPassesOverTheWorkingDirectoryAndDirectoriesOthersCanWrite) {

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <utility>
 #include <variant>
 
 #include "common/directory_trust.h"
@@ -45,9 +46,23 @@ bool is_runnable(const std::string& path) {
 ProgramSearch find_program(std::string_view name, const std::vector<std::string>& directories,
                            const PassOver& pass_over) {
   ProgramSearch search;
+  // One directory under two names (/bin and /usr/bin where /bin is a link)
+  // holds nothing new the second time: one that had no program of the
+  // name is not listed again. One whose program was passed over is, as
+  // under another name it may not be.
+  std::vector<std::pair<dev_t, ino_t>> without_program;
   for (const auto& directory : directories) {
+    struct stat info {};
+    const bool known = ::stat(directory.c_str(), &info) == 0;
+    const std::pair<dev_t, ino_t> identity{info.st_dev, info.st_ino};
+    if (known && std::find(without_program.begin(), without_program.end(), identity) != without_program.end()) {
+      continue;
+    }
     const auto entry = host::find_entry(directory, name);
-    if (!entry || !is_runnable(*entry)) continue;
+    if (!entry || !is_runnable(*entry)) {
+      if (known) without_program.push_back(identity);
+      continue;
+    }
     if (const auto why = pass_over(directory)) {
       search.passed_over.push_back(*entry + ": " + *why);
       continue;

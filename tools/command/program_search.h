@@ -30,7 +30,9 @@ struct ProgramSearch {
 
 // The first directory's entry that name matches (exactly, else ignoring
 // ASCII case), that is an executable regular file and whose directory is
-// not passed over; none when no directory has one.
+// not passed over; none when no directory has one. A directory without
+// such a program is not looked into again under another name (the same
+// device and inode).
 ProgramSearch find_program(std::string_view name, const std::vector<std::string>& directories,
                            const PassOver& pass_over);
 

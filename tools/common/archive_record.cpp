@@ -5,7 +5,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <libdeflate.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -13,11 +12,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <memory>
 #include <sstream>
 #include <vector>
 
-#include "common/read_at.h"
+#include "common/head_crc.h"
 #include "common/record_place.h"
 
 namespace trund::stand_in {
@@ -81,21 +79,7 @@ std::optional<std::string> record_path(const std::string& host_path) {
 
 }  // namespace
 
-std::optional<std::uint32_t> head_crc(int descriptor, std::uint64_t size) {
-  // Read in pieces of 128 KiB, left uninitialised: as fast as larger ones,
-  // and the archiver's peak memory is not raised by it.
-  constexpr std::size_t piece_bytes = std::size_t{128} << 10;
-  const auto buffer = std::make_unique_for_overwrite<unsigned char[]>(piece_bytes);
-  std::uint32_t crc = 0;
-  std::uint64_t done = 0;
-  while (done < size) {
-    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(piece_bytes, size - done));
-    if (read_at(descriptor, {buffer.get(), want}, done) != static_cast<long>(want)) return std::nullopt;
-    crc = libdeflate_crc32(crc, buffer.get(), want);
-    done += want;
-  }
-  return crc;
-}
+std::optional<std::uint32_t> head_crc(int descriptor, std::uint64_t size) { return crc_of_head(descriptor, size); }
 
 int keep_record(const std::string& host_path, const ArchivedHead& head) {
   const auto path = record_path(host_path);

@@ -36,6 +36,7 @@ class HostRotation final : public RotationHost {
   std::string aside_path() override { return aside_; }
   Step copy_tail(std::uint64_t from) override;
   Step install_copy() override;
+  Step catch_up() override;
   Step sync_copy() override;
   void drop_copy() override;
   void pause(Wait why) override;
@@ -50,6 +51,8 @@ class HostRotation final : public RotationHost {
   std::string copy_;
   int copy_descriptor_ = -1;
   bool copy_installed_ = false;
+  std::uint64_t copied_from_ = 0;  // the copy holds the old file's bytes from here
+  std::uint64_t copied_to_ = 0;    // up to here
   FileLock lock_;
 };
 

@@ -1,7 +1,6 @@
 #include "pkzip/parallel_deflate.h"
 
 #include <libdeflate.h>
-#include <sched.h>
 #include <sys/stat.h>
 #include <zlib.h>
 
@@ -12,19 +11,11 @@
 #include <system_error>
 
 #include "pkzip/chunk_compressor.h"
+#include "common/processors.h"
 #include "common/read_at.h"
 
 namespace trund::pkzip {
 namespace {
-
-unsigned processors() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (sched_getaffinity(0, sizeof set, &set) == 0) {
-    return static_cast<unsigned>(std::max(1, CPU_COUNT(&set)));
-  }
-  return std::max(1u, std::thread::hardware_concurrency());
-}
 
 // The chunks that the file is expected to give, the last perhaps empty.
 std::uint64_t expected_chunks(int fd, const DeflateSettings& settings, std::uint64_t most) {
@@ -45,7 +36,7 @@ unsigned compressing_threads(const DeflateSettings& settings, std::uint64_t chun
 
 DeflateSettings default_deflate_settings() {
   return DeflateSettings{.level = 6, .chunk_bytes = std::size_t{256} << 10,
-                         .workers = std::min(processors(), 64u)};
+                         .workers = std::min(stand_in::usable_processors(), 64u)};
 }
 
 struct ParallelDeflate::Piece {
@@ -72,7 +63,9 @@ ParallelDeflate::ParallelDeflate(int fd, DeflateSettings settings, std::uint64_t
   // Kept until the end, so made large enough once rather than grown.
   layout_.chunks.reserve(static_cast<std::size_t>(chunks));
   const unsigned threads = compressing_threads(settings_, chunks);
-  pieces_.resize(threads + 1);
+  // Room for two chunks a thread: the threads seldom wait for the chunk
+  // that must be handed out next, also when other work takes processors.
+  pieces_.resize(2 * threads + 1);
   live_workers_ = threads;
   try {
     for (unsigned i = 0; i < threads; ++i) workers_.emplace_back([this] { run_worker(); });

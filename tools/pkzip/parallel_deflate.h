@@ -1,8 +1,9 @@
 // One file as a raw deflate stream, compressed in chunks on every
 // processor the archiver may use. The chunks are compressed independently
-// and joined into one stream (see chunk_compressor.h); at most one chunk
-// per compressing thread, and one more, is in flight at a time, so the
-// memory needed does not grow with the file.
+// and joined into one stream (see chunk_compressor.h); at most two chunks
+// per compressing thread, and one more, are in flight at a time, so the
+// memory needed does not grow with the file, and a thread that finished
+// its chunk early need not wait for the slowest one to be handed out.
 #pragma once
 
 #include <condition_variable>

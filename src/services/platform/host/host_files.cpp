@@ -64,7 +64,7 @@ HostFiles::HostFiles(DriveMap drives, std::optional<unsigned> controlling_termin
     : drives_(std::move(drives)), terminal_(controlling_terminal) {}
 
 HostFiles::~HostFiles() {
-  for (const auto& [handle, character] : opened_) ::close(handle);
+  for (const auto& [handle, opened] : opened_) ::close(handle);
 }
 
 template <typename T>
@@ -98,7 +98,21 @@ std::optional<bool> HostFiles::character_device(int fd) {
 
 std::optional<bool> HostFiles::character_device(platform::Handle handle, int fd) const {
   const auto opened = opened_.find(handle);
-  return opened != opened_.end() ? opened->second : character_device(fd);
+  return opened != opened_.end() ? opened->second.character_device : character_device(fd);
+}
+
+FilePosition* HostFiles::kept_position(platform::Handle handle) {
+  const auto opened = opened_.find(handle);
+  return opened != opened_.end() && opened->second.position ? &*opened->second.position : nullptr;
+}
+
+bool HostFiles::descriptor_at_position(int fd, FilePosition* position) {
+  if (position == nullptr) return true;
+  const std::optional<std::uint64_t> from = position->read_from();
+  if (!from) return true;
+  if (lseek(fd, static_cast<off_t>(*from), SEEK_SET) < 0) return false;
+  position->descriptor_at(*from);
+  return true;
 }
 
 std::optional<unsigned> HostFiles::controlling_terminal() {
@@ -164,17 +178,22 @@ platform::Answer<platform::Handle> HostFiles::adopt(int fd) {
   // A regular file never waits, with or without O_NONBLOCK.
   if (!S_ISREG(info.st_mode)) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   const auto handle = static_cast<platform::Handle>(fd);
-  opened_.emplace(handle, character_device_mode(info.st_mode));
+  opened_.emplace(handle, Opened{character_device_mode(info.st_mode),
+                                 S_ISREG(info.st_mode) ? std::optional(FilePosition(static_cast<std::uint64_t>(info.st_size)))
+                                                       : std::nullopt});
   return handle;
 }
 
 platform::Answer<std::size_t> HostFiles::read(platform::Handle handle, std::span<std::uint8_t> buffer) {
   const std::optional<int> fd = descriptor(handle);
   if (!fd) return refuse<std::size_t>(platform::DosError{platform::dos_error::invalid_handle});
+  FilePosition* const position = kept_position(handle);
+  if (!descriptor_at_position(*fd, position)) return refuse_errno<std::size_t>(errno, *fd);
   // A read may wait: what was printed before it is out first.
   stdout_buffer::flush();
   const ssize_t count = read_waiting(*fd, buffer);
   if (count < 0) return refuse_errno<std::size_t>(errno, *fd);
+  if (position != nullptr) position->read_done(static_cast<std::size_t>(count));
   return static_cast<std::size_t>(count);
 }
 
@@ -201,17 +220,23 @@ platform::Answer<std::uint64_t> HostFiles::seek(platform::Handle handle, std::in
                                                 platform::SeekOrigin origin) {
   const std::optional<int> fd = descriptor(handle);
   if (!fd) return refuse<std::uint64_t>(platform::DosError{platform::dos_error::invalid_handle});
+  FilePosition* const position = kept_position(handle);
+  if (position != nullptr) {
+    if (const std::optional<std::uint64_t> moved = position->moved(offset, origin)) return *moved;
+    if (!descriptor_at_position(*fd, position)) return refuse_errno<std::uint64_t>(errno, *fd);
+  }
   const int whence = origin == platform::SeekOrigin::start     ? SEEK_SET
                      : origin == platform::SeekOrigin::current ? SEEK_CUR
                                                                : SEEK_END;
-  const off_t position = lseek(*fd, static_cast<off_t>(offset), whence);
-  if (position < 0) return refuse_errno<std::uint64_t>(errno, *fd);
-  return static_cast<std::uint64_t>(position);
+  const off_t moved = lseek(*fd, static_cast<off_t>(offset), whence);
+  if (moved < 0) return refuse_errno<std::uint64_t>(errno, *fd);
+  if (position != nullptr) position->descriptor_at(static_cast<std::uint64_t>(moved));
+  return static_cast<std::uint64_t>(moved);
 }
 
 platform::Answer<platform::Done> HostFiles::close(platform::Handle handle) {
   if (!opened_.contains(handle)) return refuse<platform::Done>(platform::DosError{platform::dos_error::invalid_handle});
-  const bool device = opened_.at(handle);
+  const bool device = opened_.at(handle).character_device;
   opened_.erase(handle);
   // The descriptor is gone after close even when it reports EINTR.
   if (::close(handle) != 0 && errno != EINTR) return refuse<platform::Done>(refusal_for(errno, device));

@@ -15,6 +15,7 @@
 #include <optional>
 
 #include "services/platform/host/drive_map.h"
+#include "services/platform/host/file_position.h"
 #include "services/platform/host/host_errors.h"
 #include "services/platform/platform.h"
 
@@ -55,6 +56,11 @@ class HostFiles final : public platform::Files {
   static std::optional<bool> character_device(int fd);
   // The same for a handle: what its open found, for the handles opened here.
   std::optional<bool> character_device(platform::Handle handle, int fd) const;
+  // The position the host keeps for a handle it opened; none for others.
+  FilePosition* kept_position(platform::Handle handle);
+  // Moves fd to the kept position when it stands elsewhere; false (errno
+  // set) when it cannot be moved.
+  static bool descriptor_at_position(int fd, FilePosition* position);
   // The controlling terminal's device, looked for when first needed.
   std::optional<unsigned> controlling_terminal();
   // A descriptor that open got, taken on as a handle or refused.
@@ -64,9 +70,14 @@ class HostFiles final : public platform::Files {
   template <typename T>
   platform::Answer<T> refuse_errno(int host_error, int fd);
 
+  struct Opened {
+    bool character_device;
+    std::optional<FilePosition> position;  // kept for a regular file
+  };
+
   DriveMap drives_;
-  // Each handle is its descriptor; whether it is a character device.
-  std::map<platform::Handle, bool> opened_;
+  // Each handle is its descriptor.
+  std::map<platform::Handle, Opened> opened_;
   std::optional<std::optional<unsigned>> terminal_;  // once looked for
   std::uint16_t last_error_ = 0;
 };

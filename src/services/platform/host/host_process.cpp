@@ -1,6 +1,6 @@
 #include "services/platform/host/host_process.h"
 
-#include <sys/resource.h>
+#include <pthread.h>
 
 #include <cstdlib>
 #include <span>
@@ -37,10 +37,18 @@ platform::ResizeAnswer HostProcess::resize_memory(std::uint16_t paragraphs) {
   return {0, paragraphs};
 }
 
+// The stack limit the program started with: the C library read it at the
+// start, as the default stack size of new threads (pthread_create(3)), so
+// it is had without a system call. Without a limit that default is still
+// several MiB.
 std::uint32_t HostProcess::free_stack_bytes() {
-  rlimit limit{};
-  if (getrlimit(RLIMIT_STACK, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return UINT32_MAX;
-  return limit.rlim_cur > UINT32_MAX ? UINT32_MAX : static_cast<std::uint32_t>(limit.rlim_cur);
+  pthread_attr_t defaults;
+  if (pthread_getattr_default_np(&defaults) != 0) return UINT32_MAX;
+  std::size_t size = 0;
+  const int asked = pthread_attr_getstacksize(&defaults, &size);
+  pthread_attr_destroy(&defaults);
+  if (asked != 0) return UINT32_MAX;
+  return size > UINT32_MAX ? UINT32_MAX : static_cast<std::uint32_t>(size);
 }
 
 // Output that cannot be written is lost, as the seam has it.

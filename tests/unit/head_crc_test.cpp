@@ -1,0 +1,41 @@
+#include "common/head_crc.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <random>
+#include <string>
+
+#include "host_tree.h"
+
+namespace trund::stand_in {
+namespace {
+
+// Heads split into runs on several threads, at sizes where the runs
+// change (8 MiB a run) and ends that are no whole 128 KiB piece, give the
+// CRC-32 of one pass; a head longer than the file gives none.
+TEST(CrcOfHead, RunsOnSeveralThreadsJoinToTheCrcOfOnePass) {
+  constexpr std::uint64_t mib = 1 << 20;
+  std::mt19937 random(20);
+  std::string bytes(26 * mib + 5, '\0');
+  for (char& byte : bytes) byte = static_cast<char>(random());
+  testing::HostTree tree;
+  const std::string path = tree.file("f", bytes);
+  const int descriptor = ::open(path.c_str(), O_RDONLY);
+  ASSERT_GE(descriptor, 0);
+  for (const std::uint64_t size : {std::uint64_t{0}, std::uint64_t{1}, 8 * mib - 1, 16 * mib, 16 * mib + 1,
+                                   26 * mib + 5}) {
+    const auto expected =
+        static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(size)));
+    for (const unsigned processors : {1u, 2u, 3u, 200u}) {
+      EXPECT_EQ(crc_of_head(descriptor, size, processors), expected) << size << " bytes, " << processors;
+    }
+  }
+  for (const unsigned processors : {1u, 3u}) EXPECT_FALSE(crc_of_head(descriptor, 26 * mib + 6, processors));
+  ::close(descriptor);
+}
+
+}  // namespace
+}  // namespace trund::stand_in

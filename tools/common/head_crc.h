@@ -1,0 +1,19 @@
+// The CRC-32 of a file's first bytes, read on every processor that the
+// reading can use.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "common/processors.h"
+
+namespace trund::stand_in {
+
+// The CRC-32 of the first size bytes of the open file; none when it holds
+// fewer or cannot be read. A large head is split into one run of bytes per
+// of the `processors` given, read and summed at the same time and joined in
+// file order.
+std::optional<std::uint32_t> crc_of_head(int descriptor, std::uint64_t size,
+                                         unsigned processors = usable_processors());
+
+}  // namespace trund::stand_in
