@@ -412,6 +412,31 @@ class ArchiverAgainstTiming(unittest.TestCase):
             self.assertEqual(len(z.namelist()), 30)
             self.assertEqual(sum(1 for n in z.namelist() if n.startswith("A")), 15)
 
+    def test_temporary_archives_of_killed_archivers_go_with_the_next(self):
+        log = self.logs / "CALLS.LOG"
+        log.write_bytes(os.urandom(1 << 20) * 8)
+        (self.arc / "OTHER.ZIP.Ab3dE9").write_bytes(b"PK")
+        os.chmod(self.arc / "OTHER.ZIP.Ab3dE9", 0o600)
+        (self.arc / "NOTES.TXT.backup").write_bytes(b"kept")
+        os.chmod(self.arc / "NOTES.TXT.backup", 0o600)
+        left = 0
+        for _ in range(10):
+            archiver = self.pkzip("-a", "D:\\ARC\\ONE", "C:\\LOGS\\CALLS.LOG")
+            deadline = time.monotonic() + 30
+            while not any(p.name.startswith("ONE.ZIP.") for p in self.arc.iterdir()) and time.monotonic() < deadline:
+                time.sleep(0.001)
+            time.sleep(random.uniform(0, 0.05))
+            archiver.kill()
+            archiver.communicate(timeout=30)
+            left += sum(1 for p in self.arc.iterdir() if p.name.startswith("ONE.ZIP."))
+        self.assertGreater(left, 0, "no killed archiver left a temporary archive: nothing was tried")
+        done = self.pkzip("-a", "D:\\ARC\\ONE", "C:\\LOGS\\CALLS.LOG")
+        out, err = done.communicate(timeout=60)
+        self.assertEqual(done.returncode, 0, err)
+        self.assertEqual(sorted(p.name for p in self.arc.iterdir()), ["NOTES.TXT.backup", "ONE.ZIP"])
+        with zipfile.ZipFile(self.arc / "ONE.ZIP") as z:
+            self.assertIsNone(z.testzip())
+
     def test_a_file_renamed_over_the_watched_file_while_it_is_read(self):
         (self.logs / "CALLS.LOG").write_bytes(os.urandom(1 << 20) * 48)
         newer = self.logs / "NEWER.LOG"
@@ -464,6 +489,62 @@ class ArchiverAgainstTiming(unittest.TestCase):
             self.assertEqual(command.returncode, 1)
             self.assertIn(words, command.stderr)
             self.assertEqual(log.read_bytes(), kept)
+
+
+def run_of(group):
+    """The run key of a process group: its number and its leader's start time."""
+    fields = Path("/proc/%d/stat" % group).read_text().rsplit(")", 1)[1].split()
+    return "%d-%s" % (group, fields[19])
+
+
+class LeftoversOfKilledRuns(unittest.TestCase):
+    """What a del that was killed leaves beside the file goes with the next
+    archiver, once its run has ended and only when nothing is lost."""
+
+    def test_hidden_files_of_ended_runs(self):
+        ws = harness.Workspace()
+        self.addCleanup(ws.close)
+        logs = ws.dir("c/LOGS")
+        env = harness.trund_environment("C=%s" % (ws.root / "c"))
+        head, tail = b"archived line\r\n" * 300, b"kept line\r\n" * 20
+        ended, live = "999999-0", run_of(os.getpgrp())
+        cases = [
+            # (hidden name, its bytes, removed)
+            (".trund-new-%s-00000001" % ended, tail, True),
+            (".trund-old-%s-%d-00000002" % (ended, len(head)), head, True),
+            (".trund-old-%s-%d-00000003" % (ended, len(head)), head + tail, True),
+            (".trund-old-%s-%d-00000004" % (ended, len(head)), head + tail + b"only here\r\n", False),
+            (".trund-old-%s-%d-00000005" % (live, len(head)), head, False),
+            (".trund-new-%s-00000006" % live, tail, False),
+        ]
+        for what, contents, removed in cases:
+            with self.subTest(what):
+                log = logs / "CALLS.LOG"
+                log.write_bytes(tail)
+                (logs / what).write_bytes(contents)
+                archiver = subprocess.run([str(harness.program("pkzip")), "-a", "C:\\ARC", "C:\\LOGS\\CALLS.LOG"],
+                                          env=env, capture_output=True, timeout=30)
+                self.assertEqual(archiver.returncode, 0, archiver.stderr)
+                self.assertEqual((logs / what).exists(), not removed)
+                self.assertEqual(log.read_bytes(), tail)
+                (logs / what).unlink(missing_ok=True)
+        # The file itself under a second name is no leftover to keep.
+        os.link(logs / "CALLS.LOG", logs / (".trund-old-%s-%d-00000007" % (ended, 999999)))
+        subprocess.run([str(harness.program("pkzip")), "-a", "C:\\ARC", "C:\\LOGS\\CALLS.LOG"], env=env,
+                       capture_output=True, timeout=30, check=True)
+        self.assertEqual([p.name for p in logs.iterdir()], ["CALLS.LOG"])
+
+    def test_del_of_a_link_without_a_record_keeps_it(self):
+        ws = harness.Workspace()
+        self.addCleanup(ws.close)
+        logs = ws.dir("c/LOGS")
+        ws.write("c/LOGS/TARGET.LOG", b"line\r\n")
+        os.symlink("TARGET.LOG", logs / "LINK.LOG")
+        command = subprocess.run([str(harness.program("command")), "/C del C:\\LOGS\\LINK.LOG"], capture_output=True,
+                                 timeout=10, env=harness.trund_environment("C=%s" % (ws.root / "c")))
+        self.assertEqual(command.returncode, 1)
+        self.assertIn(b"not known to be archived", command.stderr)
+        self.assertTrue((logs / "LINK.LOG").is_symlink())
 
 
 class TrundEndedWhileTheArchiverRuns(unittest.TestCase):

@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "common/cut_in_place_host.h"
+#include "common/leftovers.h"
 #include "common/proc_files.h"
 #include "common/read_at.h"
 #include "common/watched_file_lock.h"
@@ -128,7 +129,11 @@ Step HostRotation::take_lock() {
   return {lock_.held(), lock_.why()};
 }
 
-std::optional<ArchivedHead> HostRotation::take_record() { return stand_in::take_record(path_); }
+std::optional<ArchivedHead> HostRotation::take_record() {
+  auto record = stand_in::take_record(path_);
+  if (record) archived_ = record->size;
+  return record;
+}
 
 FileFacts HostRotation::opened() {
   struct stat info {};
@@ -223,16 +228,9 @@ Step HostRotation::collapse_head(std::uint64_t length) {
   return failed(collapse_error);
 }
 
-std::string HostRotation::hidden_name(const char* kind) const {
-  std::random_device random;
-  char suffix[32];
-  std::snprintf(suffix, sizeof suffix, ".trund-%s-%08x", kind, random());
-  return directory_ + "/" + suffix;
-}
-
 Step HostRotation::set_aside(bool keep_name) {
   for (int attempt = 0; attempt < 8; ++attempt) {
-    aside_ = hidden_name("old");
+    aside_ = hidden_old_name(directory_, archived_);
     const int done = keep_name ? ::link(path_.c_str(), aside_.c_str())
                                : ::renameat2(AT_FDCWD, path_.c_str(), AT_FDCWD, aside_.c_str(), RENAME_NOREPLACE);
     if (done == 0) return {true, ""};
@@ -283,7 +281,7 @@ long long copy_bytes(int in, std::uint64_t from, int out, std::uint64_t to) {
 }  // namespace
 
 Step HostRotation::copy_tail(std::uint64_t from) {
-  copy_ = hidden_name("new");
+  copy_ = hidden_copy_name(directory_);
   // Its one descriptor, which writes it, holds a write lease: until it is
   // given back nobody else opens the copy, so what del adds to it later
   // lands before any other writer's line.

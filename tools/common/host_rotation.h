@@ -42,11 +42,10 @@ class HostRotation final : public RotationHost {
   void pause(Wait why) override;
 
  private:
-  std::string hidden_name(const char* kind) const;
-
   std::string path_;
   std::string directory_;
   int descriptor_;
+  std::uint64_t archived_ = 0;  // of the file, by the record
   std::string aside_;
   std::string copy_;
   int copy_descriptor_ = -1;

@@ -16,6 +16,7 @@
 #include "common/directory_trust.h"
 #include "common/remove_archived.h"
 #include "common/file_for_reading.h"
+#include "common/leftovers.h"
 #include "pkzip/archive_check.h"
 #include "pkzip/archive_file.h"
 #include "pkzip/archive_name.h"
@@ -210,6 +211,9 @@ AddOutcome add_file(const std::string& archive_path, const std::string& archive_
     ::fcntl(source.descriptor(), F_SETFL, 0);
     stand_in::FileLock lock = lock_file(file, source.descriptor(), opened, left_locks);
     if (!lock.held()) return file_not_added(file, lock.why());
+    // What killed rotations of the file left beside it goes, before it can
+    // change again.
+    stand_in::remove_leftovers(file.host_path, source.descriptor());
     // The snapshot is taken under the lock.
     struct stat named {};
     if (::fstat(source.descriptor(), &opened) != 0) return file_not_added(file, describe_error_number(errno));
