@@ -21,14 +21,7 @@ namespace {
 
 using namespace trund;
 
-std::string number(std::uint32_t value) {
-  std::string digits;
-  do {
-    digits.insert(digits.begin(), static_cast<char>('0' + value % 10));
-    value /= 10;
-  } while (value != 0);
-  return digits;
-}
+std::string number(std::uint32_t value) { return tool::decimal(value); }
 
 void line(std::string_view name, const std::string& value) {
   tool::print(name);
