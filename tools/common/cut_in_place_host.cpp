@@ -19,7 +19,8 @@ namespace {
 
 // Where the unit learnt for the file's file system is kept: by its
 // identity (from its UUID on ext4), not its device number, which another
-// file system mounted later may get.
+// file system mounted later may get. Not named like a record ("RUN-..."),
+// which goes when its run ends.
 std::optional<std::string> unit_path(int descriptor) {
   struct statfs system {};
   if (::fstatfs(descriptor, &system) != 0) return std::nullopt;
@@ -29,7 +30,7 @@ std::optional<std::string> unit_path(int descriptor) {
   static_assert(sizeof words == sizeof system.f_fsid);
   std::memcpy(words, &system.f_fsid, sizeof words);
   char name[40];
-  std::snprintf(name, sizeof name, "/cut-unit-%08x%08x", static_cast<unsigned>(words[0]),
+  std::snprintf(name, sizeof name, "/cut_unit_%08x%08x", static_cast<unsigned>(words[0]),
                 static_cast<unsigned>(words[1]));
   return *directory + name;
 }
