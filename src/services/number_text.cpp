@@ -72,7 +72,7 @@ class TextBuilder {
   void add_zeros(int count) {
     for (int i = 0; i < count; ++i) add('0');
   }
-  Text text() const { return Text(std::string_view(bytes_, length_)); }
+  Outcome<Text> text() const { return Text::of(std::string_view(bytes_, length_)); }
 
  private:
   char bytes_[16] = {};  // at most a sign, seven digits, a point and "E+38"
@@ -81,8 +81,8 @@ class TextBuilder {
 
 }  // namespace
 
-Text number_text(Single value) {
-  if (value.is_zero()) return Text(" 0");
+Outcome<Text> number_text(Single value) {
+  if (value.is_zero()) return Text::of(" 0");
   TextBuilder text;
   text.add(value.sign_bit() ? '-' : ' ');
   if (value.is_nan()) {

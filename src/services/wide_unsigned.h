@@ -23,16 +23,20 @@ class WideUnsigned {
       : limbs_{static_cast<std::uint32_t>(value), static_cast<std::uint32_t>(value >> 32)} {}
 
   constexpr WideUnsigned& operator*=(std::uint32_t factor) {
+    // The limbs above the used ones stay 0 but for the last carry.
+    const std::size_t used = used_limbs();
     std::uint64_t carry = 0;
-    for (std::uint32_t& limb : limbs_) {
-      const std::uint64_t product = std::uint64_t{limb} * factor + carry;
-      limb = static_cast<std::uint32_t>(product);
+    for (std::size_t i = 0; i < used; ++i) {
+      const std::uint64_t product = std::uint64_t{limbs_[i]} * factor + carry;
+      limbs_[i] = static_cast<std::uint32_t>(product);
       carry = product >> 32;
     }
+    if (used < limb_count) limbs_[used] = static_cast<std::uint32_t>(carry);
     return *this;
   }
 
   constexpr WideUnsigned& operator*=(std::uint64_t factor) {
+    if (factor >> 32 == 0) return *this *= static_cast<std::uint32_t>(factor);
     WideUnsigned high_part = *this;
     high_part *= static_cast<std::uint32_t>(factor >> 32);
     *this *= static_cast<std::uint32_t>(factor);
@@ -52,7 +56,9 @@ class WideUnsigned {
   constexpr WideUnsigned& operator<<=(int shift) {
     const auto limb_shift = static_cast<std::size_t>(shift / limb_bits);
     const int bit_shift = shift % limb_bits;
-    for (std::size_t i = limb_count; i-- > 0;) {
+    // Limbs above the used ones shifted up stay 0.
+    const std::size_t top = used_limbs() + limb_shift + 1;
+    for (std::size_t i = top < limb_count ? top : limb_count; i-- > 0;) {
       std::uint32_t limb = 0;
       if (i >= limb_shift) {
         limb = limbs_[i - limb_shift] << bit_shift;
@@ -66,7 +72,7 @@ class WideUnsigned {
   // Divides in place by a divisor above 0 and gives the remainder.
   constexpr std::uint32_t divide(std::uint32_t divisor) {
     std::uint64_t remainder = 0;
-    for (std::size_t i = limb_count; i-- > 0;) {
+    for (std::size_t i = used_limbs(); i-- > 0;) {
       const std::uint64_t current = remainder << 32 | limbs_[i];
       limbs_[i] = static_cast<std::uint32_t>(current / divisor);
       remainder = current % divisor;
@@ -86,15 +92,8 @@ class WideUnsigned {
     return remainder;
   }
 
-  // 5^n, exactly.
-  static constexpr WideUnsigned power_of_five(int n) {
-    WideUnsigned power(std::uint64_t{1});
-    for (int left = n; left > 0; left -= largest_five_step) {
-      const int step = left < largest_five_step ? left : largest_five_step;
-      power *= small_powers_of_five[static_cast<std::size_t>(step)];
-    }
-    return power;
-  }
+  // 5^n for n from 0 to 63, exactly.
+  static constexpr const WideUnsigned& power_of_five(int n);
 
   friend constexpr WideUnsigned operator<<(WideUnsigned value, int shift) { return value <<= shift; }
 
@@ -147,6 +146,13 @@ class WideUnsigned {
     return powers;
   }();
 
+  // The limbs up to the highest one that is not zero.
+  constexpr std::size_t used_limbs() const {
+    std::size_t used = limb_count;
+    while (used > 0 && limbs_[used - 1] == 0) --used;
+    return used;
+  }
+
   // The 32 bits from bit index upwards.
   constexpr std::uint32_t limb_from(int index) const {
     const auto limb = static_cast<std::size_t>(index / limb_bits);
@@ -159,5 +165,23 @@ class WideUnsigned {
 
   std::array<std::uint32_t, limb_count> limbs_{};  // least significant first
 };
+
+namespace wide_unsigned_detail {
+
+inline constexpr std::array<WideUnsigned, 64> powers_of_five = [] {
+  std::array<WideUnsigned, 64> powers{};
+  powers[0] = WideUnsigned(std::uint64_t{1});
+  for (std::size_t n = 1; n < powers.size(); ++n) {
+    powers[n] = powers[n - 1];
+    powers[n] *= std::uint32_t{5};
+  }
+  return powers;
+}();
+
+}  // namespace wide_unsigned_detail
+
+constexpr const WideUnsigned& WideUnsigned::power_of_five(int n) {
+  return wide_unsigned_detail::powers_of_five[static_cast<std::size_t>(n)];
+}
 
 }  // namespace trund

@@ -72,7 +72,8 @@ class CommandRun(unittest.TestCase):
         cls.results = dos_harness.run(cases, extra_programs=["EXECCHK"])
         # A child that stays resident keeps its memory, one that frees the
         # program's block leaves it free: each a DOSBox start of its own.
-        for name, double in (("resident child holds memory", "HOLD=3000"), ("child frees the block", "FREE")):
+        for name, double in (("resident child holds memory", "HOLD=3000"), ("child frees the block", "FREE"),
+                             ("child cuts the block", "CUT=1100")):
             cls.results.update(dos_harness.run([execchk(name, INTERPRETER, double=double)], extra_programs=["EXECCHK"]))
 
     def test_the_interpreter_runs_the_archiver_with_the_tail_and_the_machine_comes_back(self):
@@ -129,14 +130,20 @@ class CommandRun(unittest.TestCase):
         self.assertGreaterEqual(int(taken[-1]), 3000)
         self.assertEqual(answers(result)[4:], ["block smaller own", "heap works"])
 
-    def test_a_block_a_child_freed_stays_free_though_dos_grows_it(self):
-        result = self.results["child frees the block"]
-        self.assertIn("PKZIP double: the block of", lines(result)[2])
-        self.assertTrue(lines(result)[2].endswith(" freed: 0"))
-        # DOS joins the freed block with the free memory after it and
-        # resizes it without making it the program's again.
-        self.assertIn("not own", next(line for line in lines(result) if line.startswith("block after the child")))
-        self.assertEqual(answers(result)[-3:], ["grown 0", "block whole not own", "heap works"])
+    def test_a_block_a_child_freed_or_cut_is_free_after_it_though_dos_grows_it(self):
+        # DOS makes the program that resizes a block its owner, and frees
+        # it when that program ends.
+        for name, change in (("child frees the block", "freed: 0, owner 0000"),
+                             ("child cuts the block", "cut: 0, owner this program")):
+            with self.subTest(name):
+                result = self.results[name]
+                self.assertTrue(lines(result)[2].startswith("PKZIP double: the block of "), lines(result))
+                self.assertTrue(lines(result)[2].endswith(change), lines(result)[2])
+                # DOS joins the block with the free memory after it and
+                # grows it without making it the program's again.
+                after_child = next(line for line in lines(result) if line.startswith("block after the child"))
+                self.assertTrue(after_child.endswith(" not own"), after_child)
+                self.assertEqual(answers(result)[-3:], ["grown 0", "block whole not own", "heap works"])
 
     def test_function_29h_fills_the_blocks_as_dos_reads_the_words(self):
         for index, (text, first, second) in enumerate(FILE_CONTROL_BLOCKS):

@@ -217,8 +217,11 @@ extern "C" int dos_main() {
   if (chosen.cut || chosen.free) {
     const std::uint16_t answer =
         chosen.free ? change_block(0x49, grandparent(), 0) : change_block(0x4A, grandparent(), chosen.cut_to);
+    const std::uint16_t owner = trund::dos::far_word(static_cast<std::uint16_t>(grandparent() - 1), 1);
     tool::print("PKZIP double: the block of " + tool::hex(grandparent(), 4) + (chosen.free ? " freed: " : " cut: ") +
-                tool::decimal(answer) + "\r\n");
+                tool::decimal(answer) + ", owner " +
+                (owner == grandparent() ? "its own" : owner == dos_psp_segment ? "this program" : tool::hex(owner, 4)) +
+                "\r\n");
   }
   std::string words[3];
   int count = 0;
