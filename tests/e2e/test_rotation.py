@@ -369,7 +369,11 @@ class Rotation(unittest.TestCase):
             self.skipTest("no PID namespace can be made here: %s" % probe.stderr.decode(errors="replace").strip())
         writer = start_helper(self, WRITER, self.logs / "HIDDEN.LOG", "overwrite", "W1", 400, 1000, "linger")
         self.assertEqual(writer.stdout.readline(), b"written\n")
-        done = subprocess.run(["unshare", "--pid", "--fork", "--mount-proc", str(harness.program())],
+        # With a /run of its own: root's records there are keyed by process
+        # groups, whose numbers mean other processes in the namespace.
+        inside = 'mount -t tmpfs -o mode=755 tmpfs /run && exec "$0"'
+        done = subprocess.run(["unshare", "--pid", "--fork", "--mount-proc", "sh", "-c", inside,
+                               str(harness.program())],
                               cwd=self.configurations[0], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                               stderr=subprocess.PIPE, timeout=60,
                               env=harness.trund_environment(self.drives, {"XDG_RUNTIME_DIR": ""}))
