@@ -55,3 +55,10 @@ target_link_libraries(dos_tool_seamchk PRIVATE trund_dos_platform)
 target_sources(dos_tool_criterr PRIVATE tests/dos/tools/criterr_hook.S)
 include(cmake/dos_program_tools.cmake)
 
+
+# TRUND.EXE: the same check and services as the Linux build (less the
+# host's short names: DOS names are DOS's own), with the DOS realisation of
+# the seam.
+file(GLOB TRUND_DOS_CORE_SOURCES CONFIGURE_DEPENDS src/check/*.cpp src/services/*.cpp)
+list(FILTER TRUND_DOS_CORE_SOURCES EXCLUDE REGEX "/short_names[^/]*$")
+trund_dos_program(trund TRUND SOURCES src/dos_main.cpp ${TRUND_DOS_CORE_SOURCES} LIBRARIES trund_dos_platform)

@@ -13,6 +13,7 @@ constexpr std::uint8_t comma = ',';
 constexpr std::uint8_t carriage_return = 0x0D;
 constexpr std::uint8_t line_feed = 0x0A;
 constexpr std::uint8_t nul = 0x00;
+constexpr std::size_t doubling_limit = 1024;
 
 using Byte = std::optional<std::uint8_t>;
 
@@ -21,6 +22,12 @@ class Item {
  public:
   Outcome<> store(std::uint8_t byte) {
     if (bytes_.size() == max_item_length) return fail(error::illegal_function_call);
+    // Grown by doubling up to 1 KiB, then to the longest item at once: a
+    // small heap (the DOS build's) holds a longest item, but not one and
+    // the half-grown copy before it.
+    if (bytes_.size() == bytes_.capacity()) {
+      bytes_.reserve(bytes_.capacity() < doubling_limit ? 2 * bytes_.capacity() : max_item_length);
+    }
     bytes_.push_back(static_cast<char>(byte));
     return {};
   }

@@ -13,15 +13,6 @@ std::string hex(std::uint32_t value, int digits) {
   return text;
 }
 
-std::string decimal(std::uint32_t value) {
-  std::string digits;
-  do {
-    digits.insert(digits.begin(), static_cast<char>('0' + value % 10));
-    value /= 10;
-  } while (value != 0);
-  return digits;
-}
-
 std::string vector_line(std::uint8_t number) {
   const std::uint32_t address = dos_get_vector(number);
   return "vector " + hex(number, 2) + " " + hex(address >> 16, 4) + ":" + hex(address & 0xFFFF, 4);

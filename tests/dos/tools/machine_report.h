@@ -8,10 +8,11 @@
 #include <string>
 #include <string_view>
 
+#include "tool_support.h"
+
 namespace tool {
 
 std::string hex(std::uint32_t value, int digits);
-std::string decimal(std::uint32_t value);
 // "vector NN SSSS:OOOO"
 std::string vector_line(std::uint8_t number);
 // "break on" or "break off" (function 33h)
