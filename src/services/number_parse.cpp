@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "services/failure.h"
+#include "services/rounded_shift.h"
 #include "services/wide_unsigned.h"
 
 namespace trund {
@@ -50,10 +51,10 @@ bool fits(std::int64_t value) {
 
 // "%" and "&" accept only a whole number written without point or exponent
 // that fits a 16-bit or a 32-bit integer; "!" and "#" accept any number.
-Outcome<> check_type_suffix(char suffix, std::optional<std::int64_t> whole_number) {
-  if (suffix == '%' && !(whole_number && fits<std::int16_t>(*whole_number))) return fail(error::type_mismatch);
-  if (suffix == '&' && !(whole_number && fits<std::int32_t>(*whole_number))) return fail(error::type_mismatch);
-  return {};
+bool type_suffix_fits(char suffix, std::optional<std::int64_t> whole_number) {
+  if (suffix == '%') return whole_number && fits<std::int16_t>(*whole_number);
+  if (suffix == '&') return whole_number && fits<std::int32_t>(*whole_number);
+  return true;
 }
 
 // A base integer after "&": "H" hexadecimal, "O" or any other byte octal.
@@ -92,7 +93,7 @@ Outcome<Single> base_integer(Cursor& cursor) {
   std::int64_t value = pattern <= 0xFFFF && suffix != '&' ? std::int64_t{static_cast<std::int16_t>(pattern)}
                                                          : std::int64_t{static_cast<std::int32_t>(pattern)};
   if (negative) value = -value;
-  if (Outcome<> fits_suffix = check_type_suffix(suffix, value); !fits_suffix) return fits_suffix.failure();
+  if (!type_suffix_fits(suffix, value)) return fail(error::type_mismatch);
   return Single::nearest(value < 0, static_cast<std::uint64_t>(value < 0 ? -value : value), 0);
 }
 
@@ -225,7 +226,7 @@ BinaryNumber extended_scaled_down(std::uint64_t significand, int fives) {
   const int shift =
       66 + WideUnsigned::power_of_five(fives).bit_width() - static_cast<int>(std::bit_width(significand));
   WideUnsigned quotient = WideUnsigned(significand) << shift;
-  const bool remainder = quotient.divide_by_power_of_five(fives);
+  const bool remainder = quotient.divide_and_tell_remainder(WideUnsigned::power_of_five(fives));
   return round_to_bits(quotient, -fives - shift, remainder, 64);
 }
 
@@ -243,9 +244,11 @@ Outcome<Single> nearest_single(const DecimalNumber& number) {
   if (number.magnitude() <= -46) return Single::zero(number.negative);
   const BinaryNumber extended = number.exponent >= 0 ? extended_scaled_up(number.significand, number.exponent)
                                                      : extended_scaled_down(number.significand, -number.exponent);
-  // A double here is always normal: its value is exactly these bits.
-  const BinaryNumber double_bits =
-      round_to_bits(WideUnsigned(extended.significand), extended.exponent, false, double_significand_bits);
+  // A double here is always normal: its value is exactly these bits (a
+  // carry may leave 2^53, one bit wider, which is the same value).
+  BinaryNumber double_bits = extended;
+  const int spare = static_cast<int>(std::bit_width(extended.significand)) - double_significand_bits;
+  if (spare > 0) double_bits = {shifted_right_rounded(extended.significand, spare), extended.exponent + spare};
   const Single single = Single::nearest(number.negative, double_bits.significand, double_bits.exponent);
   if (single.is_infinite()) return fail(error::overflow);
   return single;
@@ -259,9 +262,7 @@ Outcome<Single> parse_number_text(const Text& field) {
   if (cursor.peek() == '&') return base_integer(cursor);
   const DecimalNumber number = scan_decimal(cursor);
   if (beyond_double(number)) return fail(error::overflow);
-  if (Outcome<> fits_suffix = check_type_suffix(number.suffix, number.whole_number()); !fits_suffix) {
-    return fits_suffix.failure();
-  }
+  if (!type_suffix_fits(number.suffix, number.whole_number())) return fail(error::type_mismatch);
   return nearest_single(number);
 }
 
