@@ -109,22 +109,23 @@ class Rotation(unittest.TestCase):
         self.addCleanup(self.ws.close)
         self.root = self.ws.root
 
-    def on_collapsing_file_system(self):
+    def on_collapsing_file_system(self, ext4_options=()):
         """Moves the drives onto a file system that can remove a file's
-        head in place: the temporary directory's, else an ext4 image
-        mounted for the test; skips the test when neither can be had."""
-        if can_collapse(self.ws.root):
+        head in place: the temporary directory's, else (or when ext4
+        options are asked for) an ext4 image mounted for the test; skips
+        the test when neither can be had."""
+        if not ext4_options and can_collapse(self.ws.root):
             return
         image = self.ws.root / "ext4.img"
         mount_point = self.ws.dir("ext4")
         with open(image, "wb") as f:
             f.truncate(64 << 20)
-        made = subprocess.run(["mkfs.ext4", "-q", "-F", str(image)], capture_output=True)
+        made = subprocess.run(["mkfs.ext4", "-q", "-F"] + list(ext4_options) + [str(image)], capture_output=True)
         mounted = made.returncode == 0 and subprocess.run(
             ["mount", "-o", "loop", str(image), str(mount_point)], capture_output=True).returncode == 0
         if not mounted:
             self.skipTest("the temporary directory cannot remove a file's head in place "
-                          "(FALLOC_FL_COLLAPSE_RANGE) and no ext4 image can be mounted here")
+                          "(FALLOC_FL_COLLAPSE_RANGE) and no ext4 image %s can be mounted here" % " ".join(ext4_options))
         self.addCleanup(subprocess.run, ["umount", str(mount_point)], check=False)
         self.root = mount_point
 
@@ -333,10 +334,52 @@ class Rotation(unittest.TestCase):
                 if not kept:
                     self.assertEqual(b"".join(pieces), b"".join(
                         b"W1 %08d %s\r\n" % (n, b"x" * 24) for n in range(count)), "the entries join exactly")
-                print("%s at %d lines/s: %d runs, %d kept, largest %d bytes, bound %d" % (what, rate, runs, len(kept), largest, bound), set(k[-160:] for k in kept),
+                print("%s at %d lines/s: %d runs, %d kept, largest %d bytes" % (what, rate, runs, len(kept), largest),
                       file=sys.stderr)
                 for archive in self.arc.iterdir():
                     archive.unlink()
+
+    def test_a_held_file_on_ext4_with_bigalloc(self):
+        """ext4 cuts in place only whole clusters there (16 KiB): the first
+        cut finds that out and keeps the file; the archivers after it take
+        whole clusters, and what is cut in place joins exactly."""
+        self.on_collapsing_file_system(("-b", "4096", "-O", "bigalloc", "-C", "16384"))
+        self.prepare(["CLUSTER.LOG"])
+        self.rate, count = 10000, 30000
+        writer = start_helper(self, WRITER, self.logs / "CLUSTER.LOG", "hold", "W1", count, self.rate)
+        runs, largest, messages, bound = self.rotate_during(writer, self.configurations[0])
+        kept = [m for m in messages if m]
+        learnt = [m for m in kept if b"clusters of 16384 bytes" in m]
+        self.assertEqual(len(learnt), 1, kept)
+        # A run that found less than a cluster in the file keeps it too.
+        self.assertEqual([m for m in kept if m not in learnt and b"less than one block (16384 bytes)" not in m], [])
+        pieces = self.pieces("CLUSTER.LOG")
+        self.assert_each_line_once("CLUSTER.LOG", "W1", count, duplicates_allowed=len(kept) * count)
+        self.assertLessEqual(largest, bound + 16384, (runs, kept))
+        if not kept:
+            self.assertEqual(b"".join(pieces), b"".join(b"W1 %08d %s\r\n" % (n, b"x" * 24) for n in range(count)))
+
+    def test_a_writer_outside_the_pid_namespace_keeps_the_file(self):
+        """trund in a PID namespace of its own (a container) cannot see a
+        writer outside it: the head is not cut under it."""
+        self.on_collapsing_file_system()
+        self.prepare(["HIDDEN.LOG"])
+        probe = subprocess.run(["unshare", "--pid", "--fork", "--mount-proc", "true"], capture_output=True)
+        if probe.returncode != 0:
+            self.skipTest("no PID namespace can be made here: %s" % probe.stderr.decode(errors="replace").strip())
+        writer = start_helper(self, WRITER, self.logs / "HIDDEN.LOG", "overwrite", "W1", 400, 1000, "linger")
+        self.assertEqual(writer.stdout.readline(), b"written\n")
+        # With a /run of its own: root's records there are keyed by process
+        # groups, whose numbers mean other processes in the namespace.
+        inside = 'mount -t tmpfs -o mode=755 tmpfs /run && exec "$0"'
+        done = subprocess.run(["unshare", "--pid", "--fork", "--mount-proc", "sh", "-c", inside,
+                               str(harness.program())],
+                              cwd=self.configurations[0], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                              stderr=subprocess.PIPE, timeout=60,
+                              env=harness.trund_environment(self.drives, {"XDG_RUNTIME_DIR": ""}))
+        self.assertIn(b"programs outside this PID namespace", done.stderr)
+        self.assertEqual((self.logs / "HIDDEN.LOG").read_bytes(),
+                         b"".join(b"W1 %08d %s\r\n" % (n, b"x" * 24) for n in range(400)))
 
     def test_a_writer_that_does_not_append_keeps_the_file(self):
         self.prepare(["OVER.LOG"])

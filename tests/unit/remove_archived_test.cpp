@@ -151,10 +151,11 @@ Done lease_tries() {
   return done;
 }
 
-// Every look into /proc for a writer that the lease tells of.
+// Every look into /proc for a writer that the lease tells of, the lease
+// tried again before each.
 Done looks_for_a_writer() {
   Done done{"holders"};
-  for (int i = 1; i < 5; ++i) done.insert(done.end(), {"wait", "holders"});
+  for (int i = 1; i < 5; ++i) done.insert(done.end(), {"wait", "lease", "holders"});
   return done;
 }
 
@@ -262,8 +263,10 @@ std::vector<Case> cases() {
     add("writers that have it open at every try, found appending, count as ones that hold it: cut in place", s,
         Kind::head_removed, then(lease_tries(), {"holders", "collapse 8192"}));
     s.holders.found = {reader};
-    add("... and not found by the look: kept, never cut under a writer that was not seen", s, Kind::kept,
-        then(lease_tries(), looks_for_a_writer()), "was not found in /proc");
+    add("... not found by the look, and gone when the lease is tried again: the tail replaces the file", s,
+        Kind::head_removed,
+        then(lease_tries(), {"holders", "wait", "lease", "copy tail from 8192", "link aside", "install copy", "pause",
+                             "sync copy", "drop aside", "drop copy"}));
   }
   {
     Situation s = with(archived_head);

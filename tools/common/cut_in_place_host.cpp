@@ -7,10 +7,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <thread>
 
 #include "common/record_place.h"
 
@@ -19,7 +22,8 @@ namespace {
 
 // Where the unit learnt for the file's file system is kept: by its
 // identity (from its UUID on ext4), not its device number, which another
-// file system mounted later may get.
+// file system mounted later may get. Not named like a record ("RUN-..."),
+// which goes when its run ends.
 std::optional<std::string> unit_path(int descriptor) {
   struct statfs system {};
   if (::fstatfs(descriptor, &system) != 0) return std::nullopt;
@@ -29,7 +33,7 @@ std::optional<std::string> unit_path(int descriptor) {
   static_assert(sizeof words == sizeof system.f_fsid);
   std::memcpy(words, &system.f_fsid, sizeof words);
   char name[40];
-  std::snprintf(name, sizeof name, "/cut-unit-%08x%08x", static_cast<unsigned>(words[0]),
+  std::snprintf(name, sizeof name, "/cut_unit_%08x%08x", static_cast<unsigned>(words[0]),
                 static_cast<unsigned>(words[1]));
   return *directory + name;
 }
@@ -69,12 +73,22 @@ std::uint64_t learn_cut_unit(const std::string& directory, int descriptor) {
 }
 
 bool writers_may_hold(int descriptor) {
+  // As del tries: a writer that opens the file for one line has it open
+  // only a moment, and del will not cut under it.
+  constexpr int tries = 10;
+  constexpr std::chrono::milliseconds one_line_time{1};
   // A writer that opens the file meanwhile would end us by the signal
   // that tells of it; it waits only until the lease is given back.
   std::signal(SIGIO, SIG_IGN);
-  if (::fcntl(descriptor, F_SETLEASE, F_RDLCK) != 0) return true;
-  ::fcntl(descriptor, F_SETLEASE, F_UNLCK);
-  return false;
+  for (int attempt = 1; attempt <= tries; ++attempt) {
+    if (::fcntl(descriptor, F_SETLEASE, F_RDLCK) == 0) {
+      ::fcntl(descriptor, F_SETLEASE, F_UNLCK);
+      return false;
+    }
+    if (errno != EAGAIN) return true;
+    if (attempt < tries) std::this_thread::sleep_for(one_line_time);
+  }
+  return true;
 }
 
 }  // namespace trund::stand_in

@@ -19,8 +19,9 @@ std::uint64_t cut_unit(int descriptor);
 // which then archive up to such a unit. Answers it; 0 when none was found.
 std::uint64_t learn_cut_unit(const std::string& directory, int descriptor);
 
-// True unless a read lease could be had at once: then no program had the
-// file open for writing at this moment.
+// True unless a read lease could be had within a few tries, 1 ms apart:
+// then no program holds the file open for writing (one that opens it for
+// a moment per line may).
 bool writers_may_hold(int descriptor);
 
 }  // namespace trund::stand_in

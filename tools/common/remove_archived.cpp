@@ -82,6 +82,13 @@ std::optional<Removal> replace_with_tail(RotationHost& host, std::uint64_t archi
   return Removal{Removal::Kind::head_removed, ""};
 }
 
+// The file removed, or its tail put in its place, while the lease is
+// held; none when a writer opened it meanwhile and a later try may succeed.
+std::optional<Removal> with_lease_held(RotationHost& host, const ArchivedHead& head) {
+  const bool grew = host.opened().size > head.size;
+  return grew ? replace_with_tail(host, head.size) : remove_whole(host);
+}
+
 std::string cannot_hold_still(LeaseAnswer lease) {
   if (lease == LeaseAnswer::refused) {
     return "File is in use or may be opened while it is removed, and only its owner or root can hold it "
@@ -111,8 +118,10 @@ std::string cannot_see_all(Unseen unseen, LeaseAnswer lease) {
 
 bool is_writer(const Holder& holder) { return holder.writes; }
 
-Removal remove_head_in_place(RotationHost& host, const ArchivedHead& head, const FileFacts& file,
-                             LeaseAnswer lease) {
+// None when the writers that the lease told of let go of the file while
+// they were looked for: the lease is then held.
+std::optional<Removal> remove_head_in_place(RotationHost& host, const ArchivedHead& head, const FileFacts& file,
+                                            LeaseAnswer lease) {
   Holders holders = host.holders();
   // The lease tells that a program has the file open for writing: the
   // look must find it, else it is one that holds the file only a moment
@@ -122,6 +131,7 @@ Removal remove_head_in_place(RotationHost& host, const ArchivedHead& head, const
                      std::none_of(holders.found.begin(), holders.found.end(), is_writer);
        ++look) {
     host.pause(Wait::for_a_writer);
+    if (host.take_lease() == LeaseAnswer::held) return std::nullopt;
     holders = host.holders();
   }
   // A writer that was seen not to append is the cause to name, also when
@@ -151,7 +161,7 @@ Removal remove_head_in_place(RotationHost& host, const ArchivedHead& head, const
                 ", which archives up to such a place");
   }
   const Step step = host.collapse_head(head.size);
-  if (step.done) return {Removal::Kind::head_removed, ""};
+  if (step.done) return Removal{Removal::Kind::head_removed, ""};
   if (!step.why.empty()) return kept("File is in use and its head could not be removed: " + step.why + next_run);
   return kept("File is in use and this file system cannot remove its head in place (ext4 and xfs can); kept: "
               "keep the file on ext4 or xfs, or have the writer reopen the file after each rotation");
@@ -187,10 +197,10 @@ Removal remove_archived(RotationHost& host) {
       continue;
     }
     if (auto why = not_the_archived_file(host, *record)) return kept(*why);
-    if (lease != LeaseAnswer::held) return remove_head_in_place(host, *record, host.opened(), lease);
-    const FileFacts file = host.opened();
-    const bool grew = file.size > record->size;
-    if (auto removal = grew ? replace_with_tail(host, record->size) : remove_whole(host)) return *removal;
+    if (lease != LeaseAnswer::held) {
+      if (auto removal = remove_head_in_place(host, *record, host.opened(), lease)) return *removal;
+    }
+    if (auto removal = with_lease_held(host, *record)) return *removal;
     // The waiting writer goes on once the lease is given back; what it
     // writes is kept by the next try.
     host.give_back_lease();
@@ -199,7 +209,9 @@ Removal remove_archived(RotationHost& host) {
   // Writers opened it on every try (a burst of lines): what holds for
   // writers that keep it open holds for them.
   if (auto why = not_the_archived_file(host, *record)) return kept(*why);
-  return remove_head_in_place(host, *record, host.opened(), LeaseAnswer::writers_have_it);
+  if (auto removal = remove_head_in_place(host, *record, host.opened(), LeaseAnswer::writers_have_it)) return *removal;
+  if (auto removal = with_lease_held(host, *record)) return *removal;
+  return kept("File is in use by programs that open it all the time" + std::string(next_run));
 }
 
 }  // namespace trund::stand_in
