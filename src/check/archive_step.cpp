@@ -1,5 +1,7 @@
 #include "check/archive_step.h"
 
+#include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "check/steps.h"
@@ -55,6 +57,21 @@ Outcome<Text> build_archive_stamp(platform::Clock& clock) {
   return joined(archive_stamp, trimmed(minute_piece));
 }
 
+// A missing archive counts as empty, and an empty one holds no file.
+bool grew(const std::optional<std::uint64_t>& before, const std::optional<std::uint64_t>& after) {
+  return after.has_value() && *after > before.value_or(0);
+}
+
+// The archive that the archive command names: the archiver adds ".ZIP" to
+// a last component without an extension.
+Outcome<Text> archive_file_name(Outcome<Text> archive_path) {
+  if (!archive_path) return archive_path;
+  const std::string_view path = archive_path->bytes();
+  const std::size_t last_start = path.find_last_of("\\/:") + 1;  // 0 when there is no separator
+  if (path.find('.', last_start) != std::string_view::npos) return archive_path;
+  return joined(archive_path, ".ZIP");
+}
+
 }  // namespace
 
 Outcome<> archive_step(Services& services, const Settings& settings) {
@@ -63,8 +80,11 @@ Outcome<> archive_step(Services& services, const Settings& settings) {
 
   Outcome<Text> archive_command = Text();
   Outcome<Text> delete_command = Text();
+  Outcome<Text> archive_name = Text();
   {
     ProgramStep step(steps::build_commands);
+    archive_name = archive_file_name(text_concat(settings.archive_dir, *archive_stamp));
+    if (!archive_name) return archive_name.failure();
     archive_command = joined(Text::of("pkzip -a "), settings.archive_dir);
     archive_command = joined(archive_command, archive_stamp);
     archive_command = joined(archive_command, " ");
@@ -78,16 +98,23 @@ Outcome<> archive_step(Services& services, const Settings& settings) {
     services.console.print_text_line(Text());
     services.console.print_text_line(*archive_command);
   }
-  std::uint8_t archiver_status = 0;
+  // The interpreter may end with status 0 whatever the archiver did (DOS's
+  // COMMAND.COM does), so only an archive that also grew shows that the
+  // file was stored; else the file stays for the next run.
+  bool archived = false;
   {
     ProgramStep step(steps::run_archiver);
+    const Outcome<std::optional<std::uint64_t>> length_before = services.files.length_if_present(*archive_name);
+    if (!length_before) return length_before.failure();
     const Outcome<std::uint8_t> status = services.commands.run_command(*archive_command);
     if (!status) return status.failure();
-    archiver_status = *status;
+    if (*status == 0) {
+      const Outcome<std::optional<std::uint64_t>> length_after = services.files.length_if_present(*archive_name);
+      if (!length_after) return length_after.failure();
+      archived = grew(*length_before, *length_after);
+    }
   }
-  // Only an archiver that ended with status 0 has stored the file; else the
-  // file stays for the next run.
-  if (archiver_status != 0) return {};
+  if (!archived) return {};
   ProgramStep step(steps::run_delete);
   const Outcome<std::uint8_t> deleted = services.commands.run_command(*delete_command);
   if (!deleted) return deleted.failure();

@@ -12,7 +12,6 @@ namespace trund {
 
 namespace {
 
-constexpr std::uint8_t read_only_compatibility = 0x00;
 constexpr std::uint16_t kept_device_bits = platform::device_bits::character_device |
                                            platform::device_bits::console_input |
                                            platform::device_bits::console_output;

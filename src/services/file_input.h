@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "services/outcome.h"
 #include "services/platform/platform.h"
@@ -35,6 +36,11 @@ class FileInput {
   // Raises 52 for a channel not open, 63 when a move of the position
   // fails, 5 for the keyboard.
   Outcome<std::uint64_t> file_length(std::int16_t channel);
+  // The length of the file that name names, or none when DOS cannot open
+  // or measure it (a missing file, a name DOS refuses, any DOS or critical
+  // error). No channel is used: the file is open only while it is
+  // measured. Raises only 14, when the text store runs out.
+  Outcome<std::optional<std::uint64_t>> length_if_present(const Text& name);
   // Closes and frees every open channel, also when closing one fails;
   // then raises the first failure (57, 70 or 75, or the critical error's).
   Outcome<> close_all();
@@ -42,6 +48,7 @@ class FileInput {
   Outcome<Text> full_file_name(const Text& name);
 
  private:
+  static constexpr std::uint8_t read_only_compatibility = 0x00;
   struct Channels;
   // Opens name through DOS on the free channel; a character device is
   // switched to raw mode.

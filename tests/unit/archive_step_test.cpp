@@ -38,6 +38,11 @@ class ArchiveStepTest : public ::testing::Test {
     return outcome.failure();
   }
 
+  // An archiver that ends with status 0 after writing bytes to the archive.
+  sim::ScriptedRun archiver_writing(const std::string& archive, std::string bytes = "PK\x03\x04") {
+    return {platform::ChildEnd{0}, [this, archive, bytes] { files.add_file(archive, bytes); }};
+  }
+
   std::vector<std::string> tails() const {
     std::vector<std::string> texts;
     for (const sim::StartedCommand& command : programs.requested) texts.push_back(command.tail_text());
@@ -61,6 +66,7 @@ class ArchiveStepTest : public ::testing::Test {
 };
 
 TEST_F(ArchiveStepTest, TheWorkedExampleEchoesTheCommandThenArchivesThenDeletes) {
+  programs.script.push_back(archiver_writing("D:\\ARC\\060905.ZIP"));
   EXPECT_FALSE(run().has_value());
   EXPECT_EQ(tails(), (std::vector<std::string>{"/C pkzip -a D:\\ARC\\060905 C:\\LOGS\\CALLS.LOG",
                                                "/C del C:\\LOGS\\CALLS.LOG"}));
@@ -97,12 +103,76 @@ TEST_F(ArchiveStepTest, TheStampTakesTheHourAndTheMinutesFromTwoReadings) {
 }
 
 TEST_F(ArchiveStepTest, AnArchiverThatDidNotSucceedKeepsTheFile) {
+  std::string archive = "PK";
   for (const std::uint8_t status : {std::uint8_t{1}, std::uint8_t{143}, std::uint8_t{255}}) {
     programs.requested.clear();
-    programs.script.push_back({platform::ChildEnd{status}, {}});
+    // Even an archive that grew does not outweigh the status.
+    archive += "++";
+    programs.script.push_back({platform::ChildEnd{status}, [&] { files.add_file("D:\\ARC\\060905.ZIP", archive); }});
     EXPECT_FALSE(run().has_value());
     EXPECT_EQ(tails(), (std::vector<std::string>{"/C pkzip -a D:\\ARC\\060905 C:\\LOGS\\CALLS.LOG"}))
         << int{status};
+  }
+}
+
+// The interpreter may end with status 0 whatever the archiver did: only an
+// archive that exists afterwards and is longer than before lets the delete
+// run.
+TEST_F(ArchiveStepTest, StatusZeroDeletesOnlyWhenTheNamedArchiveGrew) {
+  struct Case {
+    const char* name;
+    std::string archive_dir;
+    std::optional<std::string> archive_before;  // under the archive's name
+    std::optional<std::string> archive_after;   // written by the archiver
+    std::string archive;                        // the archive's full name
+    bool deleted;
+  };
+  const Case cases[] = {
+      {"a new archive", "D:\\ARC\\", std::nullopt, "PK", "D:\\ARC\\060905.ZIP", true},
+      {"an archive that grew", "D:\\ARC\\", "PK", "PK++", "D:\\ARC\\060905.ZIP", true},
+      {"no archive written", "D:\\ARC\\", std::nullopt, std::nullopt, "D:\\ARC\\060905.ZIP", false},
+      {"an archive left as it was", "D:\\ARC\\", "PK++", std::nullopt, "D:\\ARC\\060905.ZIP", false},
+      {"an archive rewritten as long", "D:\\ARC\\", "PK++", "PK--", "D:\\ARC\\060905.ZIP", false},
+      {"an archive that shrank", "D:\\ARC\\", "PK++", "PK", "D:\\ARC\\060905.ZIP", false},
+      {"an empty archive", "D:\\ARC\\", std::nullopt, "", "D:\\ARC\\060905.ZIP", false},
+      {"another archive than the named one", "D:\\ARC\\", std::nullopt, "PK", "D:\\ARC\\060905", false},
+      // A last component with an extension is the archive's whole name.
+      {"a named extension", "D:\\ARC\\OLD.", std::nullopt, "PK", "D:\\ARC\\OLD.060", true},
+      {"a relative directory", "arc\\", std::nullopt, "PK", "C:\\ARC\\060905.ZIP", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    sim::SimFiles fresh;
+    FileInput fresh_input{fresh, process};
+    Services fresh_services{failures, fresh_input, console, runner, clock};
+    fresh.add_directory("D:\\ARC");
+    if (c.archive_before) fresh.add_file(c.archive, *c.archive_before);
+    programs.requested.clear();
+    programs.script.push_back({platform::ChildEnd{0}, [&] {
+                                 if (c.archive_after) fresh.add_file(c.archive, *c.archive_after);
+                               }});
+    settings.archive_dir = test_text(c.archive_dir);
+    const Outcome<> outcome = archive_step(fresh_services, settings);
+    EXPECT_TRUE(outcome);
+    EXPECT_EQ(programs.requested.size(), c.deleted ? 2u : 1u);
+    EXPECT_EQ(fresh.open_handle_count(), 0u) << "each look at the archive closes it again";
+  }
+}
+
+TEST_F(ArchiveStepTest, AnArchiveThatCannotBeOpenedOrMeasuredKeepsTheFileAndRaisesNothing) {
+  const sim::Refusal refusals[] = {platform::DosError{5}, platform::disk_critical_error(platform::critical_code::not_ready)};
+  for (const sim::Call call : {sim::Call::open, sim::Call::seek}) {
+    for (const sim::Refusal& refusal : refusals) {
+      sim::SimFiles fresh;
+      FileInput fresh_input{fresh, process};
+      Services fresh_services{failures, fresh_input, console, runner, clock};
+      fresh.refuse(call, "D:\\ARC\\060905.ZIP", refusal);
+      programs.requested.clear();
+      programs.script.push_back({platform::ChildEnd{0}, [&] { fresh.add_file("D:\\ARC\\060905.ZIP", "PK"); }});
+      EXPECT_TRUE(archive_step(fresh_services, settings));
+      EXPECT_EQ(programs.requested.size(), 1u) << "no delete";
+      EXPECT_EQ(fresh.open_handle_count(), 0u);
+    }
   }
 }
 
@@ -119,7 +189,11 @@ TEST_F(ArchiveStepTest, FailuresEndTheStepAtOnceWithTheStepsPlace) {
       {longest_dir + "B", {}, error::illegal_function_call, steps::run_archiver, 0},
       {"D:\\ARC\\", {{platform::DosError{2}, {}}}, error::illegal_function_call, steps::run_archiver, 1},
       {"D:\\ARC\\", {{platform::DosError{8}, {}}}, error::out_of_memory, steps::run_archiver, 1},
-      {"D:\\ARC\\", {{}, {platform::DosError{2}, {}}}, error::illegal_function_call, steps::run_delete, 2},
+      {"D:\\ARC\\",
+       {archiver_writing("D:\\ARC\\060905.ZIP"), {platform::DosError{2}, {}}},
+       error::illegal_function_call,
+       steps::run_delete,
+       2},
   };
   for (const Case& c : cases) {
     programs.requested.clear();
@@ -132,6 +206,7 @@ TEST_F(ArchiveStepTest, FailuresEndTheStepAtOnceWithTheStepsPlace) {
     EXPECT_EQ(programs.requested.size(), c.requested);
   }
   programs.requested.clear();
+  programs.script = {archiver_writing("D:\\AAAAAAAA.AAA\\060905.ZIP")};
   settings.archive_dir = test_text(longest_dir);
   EXPECT_FALSE(run().has_value());
   ASSERT_EQ(programs.requested.size(), 2u);
