@@ -10,11 +10,14 @@ import harness
 from harness import Workspace, clock_at, run_trund
 
 # A test interpreter (a shell script: only the tests use a shell). It notes
-# its arguments, one per line after their count, and ends with the status
-# held in the file "status" beside it.
+# its arguments, one per line after their count, adds bytes to the host file
+# named in the file "archive" beside it when asked to archive (the delete
+# follows only an archive that grew), and ends with the status held in the
+# file "status" beside it.
 RECORDER = """#!/bin/sh
 here=$(dirname "$0")
 { printf '%s\\n' "$#"; for a in "$@"; do printf '%s\\n' "$a"; done; } >> "$here/runs"
+case "$1" in "/C pkzip -a "*) printf PK >> "$(cat "$here/archive")" ;; esac
 exit "$(cat "$here/status")"
 """
 
@@ -26,6 +29,8 @@ class CommandRuns(unittest.TestCase):
         recorder = self.ws.write("c/tools/record", RECORDER)
         recorder.chmod(recorder.stat().st_mode | stat.S_IXUSR)
         self.recorder = recorder
+        self.archive = self.ws.dir("c/ARC") / "060905.ZIP"  # D:\ARC\060905.ZIP
+        self.ws.write("c/tools/archive", str(self.archive))
         self.set_status(0)
 
     def tearDown(self):
@@ -63,9 +68,11 @@ class CommandRuns(unittest.TestCase):
 
     def test_a_host_path_in_comspec_with_the_default_drive_map(self):
         # NUL measures one byte, so a limit of 0 sends it to the archive.
+        # Drive D is not mapped, so no archive can be seen to grow and the
+        # delete does not follow.
         status, _ = self.archive_outcome(b"NUL", comspec=str(self.recorder), drives=False, limit=b"0")
         self.assertEqual(status, 0)
-        self.assertEqual(self.runs(), [[b"/C pkzip -a D:\\ARC\\060905 NUL"], [b"/C del NUL"]])
+        self.assertEqual(self.runs(), [[b"/C pkzip -a D:\\ARC\\060905 NUL"]])
 
     def test_a_name_is_passed_byte_for_byte_and_never_to_a_shell(self):
         # A shell would split at the blanks and expand $(X) and `ID`.
@@ -88,6 +95,19 @@ class CommandRuns(unittest.TestCase):
                 self.assertEqual(status, 0)
                 self.assertEqual(out, b"\r\npkzip -a D:\\ARC\\060905 C:\\LOGS\\CALLS.LOG\r\n")
                 self.assertEqual(self.runs(), [[b"/C pkzip -a D:\\ARC\\060905 C:\\LOGS\\CALLS.LOG"]])
+
+    def test_status_zero_without_an_archive_that_grew_keeps_the_file(self):
+        target = self.ws.write("c/LOGS/CALLS.LOG", b"x" * 11)
+        self.archive.write_bytes(b"PK")
+        for written_to in ("/dev/null", str(self.ws.path("c/ARC/060905"))):
+            with self.subTest(written_to):
+                self.ws.path("c/tools/runs").unlink(missing_ok=True)
+                self.ws.write("c/tools/archive", written_to)
+                status, out = self.archive_outcome(b"C:\\LOGS\\CALLS.LOG")
+                self.assertEqual(status, 0)
+                self.assertEqual(out, b"\r\npkzip -a D:\\ARC\\060905 C:\\LOGS\\CALLS.LOG\r\n")
+                self.assertEqual(self.runs(), [[b"/C pkzip -a D:\\ARC\\060905 C:\\LOGS\\CALLS.LOG"]])
+                self.assertEqual(target.read_bytes(), b"x" * 11)
 
     def test_the_stamp_follows_the_clock(self):
         self.ws.write("c/LOGS/CALLS.LOG", b"x" * 11)
