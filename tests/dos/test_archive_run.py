@@ -50,7 +50,8 @@ class ArchiveRun(unittest.TestCase):
         cases = [
             trund("archive"), snapshot_after("after archive"),
             trund("on the screen", double="PRINT", stdin=None, redirect_stdout=False, save_screen=True),
-            trund("archiver fails", double="LEVEL=3"),
+            trund("archiver fails", double="LEVEL=3 NOWRITE"),
+            trund("archiver fails after writing", double="LEVEL=3"),
             trund("no archiver", with_archiver=False),
             trund("break on", before=["Y:\\BREAKSET ON"]), snapshot_after("after break on"),
             # Last: the end of each case clears COMSPEC.
@@ -107,14 +108,25 @@ class ArchiveRun(unittest.TestCase):
         self.assertEqual((screen.cursor_row, screen.cursor_column), (4, 0))
         self.assertNotIn("LOGS/CALLS.LOG", self.drive("on the screen"))
 
-    def test_dosboxs_interpreter_hides_a_failed_archive_and_del_follows(self):
-        # The interpreter ends with 0 whatever the archiver did: the file
-        # is deleted though it was not archived.
+    def test_a_failed_or_missing_archiver_keeps_the_file_though_the_interpreter_ends_with_0(self):
+        # The interpreter ends with 0 whatever the archiver did; no archive
+        # grew, so no delete follows.
         for name in ("archiver fails", "no archiver"):
             with self.subTest(name):
                 self.assertTrue(ECHO.fullmatch(self.results[name].stdout.split(b"Illegal command")[0]) or
                                 ECHO.fullmatch(self.results[name].stdout), self.results[name].stdout)
-                self.assertNotIn("LOGS/CALLS.LOG", self.drive(name))
+                self.assertEqual(self.results[name].status, "0")
+                self.assertEqual(self.drive(name)["LOGS/CALLS.LOG"], LOG)
+                self.assertEqual([path for path in self.drive(name) if path.startswith("ARC/")], ["ARC/KEEP"])
+
+    def test_an_archiver_that_fails_after_writing_its_archive_is_still_followed_by_del(self):
+        # What DOS cannot show: the archive grew, and the level that says
+        # the archiver failed is lost in the interpreter.
+        result = self.results["archiver fails after writing"]
+        echo = ECHO.fullmatch(result.stdout)
+        self.assertIsNotNone(echo, result.stdout)
+        self.assertEqual(self.drive("archiver fails after writing")["ARC/" + echo.group(1).decode() + ".ZIP"], LOG)
+        self.assertNotIn("LOGS/CALLS.LOG", self.drive("archiver fails after writing"))
 
     def test_an_interpreter_that_ends_with_the_archivers_level_keeps_the_file(self):
         # The double stands in for the interpreter: its level comes back

@@ -5,6 +5,7 @@
 // the memory it was given. It then copies FILE into ARCHIVE.ZIP and ends.
 // The words of the environment entry PKZIPDBL choose what else it does:
 //   LEVEL=n   ends with error level n (else 0; 1 when FILE cannot be read)
+//   NOWRITE   writes no archive, as an archiver that failed before it began
 //   PRINT     writes two lines to standard output
 //   RESIDENT  hooks INT 1Ch and stays resident
 //   HOLD=n    stays resident holding n paragraphs beyond its code
@@ -33,6 +34,7 @@ using trund::dos::with_ah;
 struct Choices {
   std::uint8_t level = 0;
   bool level_chosen = false;
+  bool no_write = false;
   bool print = false;
   bool resident = false;
   std::uint16_t hold = 0;
@@ -70,6 +72,7 @@ Choices choices() {
       chosen.level = static_cast<std::uint8_t>(number_after(word, "LEVEL="));
       chosen.level_chosen = true;
     }
+    if (word == "NOWRITE") chosen.no_write = true;
     if (word == "PRINT") chosen.print = true;
     if (word == "RESIDENT") chosen.resident = true;
     if (word.starts_with("HOLD=")) chosen.hold = static_cast<std::uint16_t>(number_after(word, "HOLD="));
@@ -221,7 +224,8 @@ extern "C" int dos_main() {
     if (count < 3) words[count] = std::string(word);
     ++count;
   });
-  const bool archived = count == 3 && words[0] == "-a" && copy(words[2], archive_name(words[1]));
+  const bool archived =
+      !chosen.no_write && count == 3 && words[0] == "-a" && copy(words[2], archive_name(words[1]));
   if (chosen.print) tool::print("PKZIP double: adding the file\r\nPKZIP double: done\r\n");
   const std::uint8_t level = chosen.level_chosen ? chosen.level : (archived ? 0 : 1);
   if (chosen.resident || chosen.hold != 0) stay_resident(chosen, level);
