@@ -76,7 +76,8 @@ void library_snprintf_7G(benchmark::State& state, const std::vector<float>* valu
 }
 
 void parse_number_text(benchmark::State& state, const std::vector<std::string>* texts) {
-  std::vector<trund::Text> fields(texts->begin(), texts->end());
+  std::vector<trund::Text> fields;
+  for (const std::string& text : *texts) fields.push_back(*trund::Text::of(text));
   std::size_t i = 0;
   for (auto _ : state) {
     benchmark::DoNotOptimize(trund::parse_number_text(fields[i]));

@@ -19,7 +19,7 @@ target_include_directories(trund_dos_runtime PUBLIC src)
 set_source_files_properties(src/dos/memory_functions.cpp PROPERTIES COMPILE_OPTIONS -fno-tree-loop-distribute-patterns)
 
 # The DOS and BIOS calls.
-add_library(trund_dos_calls STATIC src/services/platform/dos/dos_calls.S)
+add_library(trund_dos_calls STATIC src/services/platform/dos/dos_calls.S src/services/platform/dos/dos_exec.S)
 target_include_directories(trund_dos_calls PUBLIC src)
 
 # trund_dos_program(TARGET EXE_NAME SOURCES... [LIBRARIES ...]) builds
@@ -53,4 +53,12 @@ foreach(tool SCRSAVE KEYSTUFF RTCHECK SEAMCHK MEMHOLD SETMODE CRITERR)
 endforeach()
 target_link_libraries(dos_tool_seamchk PRIVATE trund_dos_platform)
 target_sources(dos_tool_criterr PRIVATE tests/dos/tools/criterr_hook.S)
+include(cmake/dos_program_tools.cmake)
 
+
+# TRUND.EXE: the same check and services as the Linux build (less the
+# host's short names: DOS names are DOS's own), with the DOS realisation of
+# the seam.
+file(GLOB TRUND_DOS_CORE_SOURCES CONFIGURE_DEPENDS src/check/*.cpp src/services/*.cpp)
+list(FILTER TRUND_DOS_CORE_SOURCES EXCLUDE REGEX "/short_names[^/]*$")
+trund_dos_program(trund TRUND SOURCES src/dos_main.cpp ${TRUND_DOS_CORE_SOURCES} LIBRARIES trund_dos_platform)

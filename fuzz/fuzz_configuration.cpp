@@ -76,16 +76,16 @@ Reading read(std::string_view file) {
   trund::FileInput input(files, process);
   trund::check::Settings settings;
   Reading reading;
-  try {
-    trund::check::read_configuration(input, settings);
+  const trund::Outcome<> outcome = trund::check::read_configuration(input, settings);
+  if (outcome) {
     require_valid_settings(settings);
     reading = Reading{0, std::bit_cast<float>(settings.size_limit.bits()), std::string(settings.target_file.bytes()),
                       std::string(settings.archive_dir.bytes())};
-  } catch (const trund::Failure& failure) {
-    require(reading_failure(failure.number()), "a failure of reading a file");
-    reading.failure = failure.number();
+  } else {
+    require(reading_failure(outcome.failure().number()), "a failure of reading a file");
+    reading.failure = outcome.failure().number();
   }
-  input.close_all();
+  require(static_cast<bool>(input.close_all()), "close_all completes");
   require(files.open_handle_count() == 0, "close_all closes the configuration file");
   return reading;
 }

@@ -129,11 +129,13 @@ class ConsoleRun {
       case Operation::print_text_line: {
         const std::string text = input_.ConsumeRandomLengthString(400);
         clears = text.find('\x0C') != std::string::npos && !redirected_;
+        const trund::Outcome<trund::Text> printed = trund::Text::of(text);
+        require(static_cast<bool>(printed), "the text fits the text store");
         if (operation == Operation::print_text) {
-          console_.print_text(trund::Text(text));
+          console_.print_text(*printed);
           item = text;
         } else {
-          console_.print_text_line(trund::Text(text));
+          console_.print_text_line(*printed);
         }
         break;
       }
@@ -141,10 +143,12 @@ class ConsoleRun {
       case Operation::print_number_line: {
         const trund::Single value = finite_single(input_.ConsumeIntegral<std::uint32_t>());
         if (operation == Operation::print_number) {
-          console_.print_number(value);
-          item = std::string(trund::number_text(value).bytes()) + " ";
+          require(static_cast<bool>(console_.print_number(value)), "a number is printed");
+          const trund::Outcome<trund::Text> number = trund::number_text(value);
+          require(static_cast<bool>(number), "a number has its text");
+          item = std::string(number->bytes()) + " ";
         } else {
-          console_.print_number_line(value);
+          require(static_cast<bool>(console_.print_number_line(value)), "a number is printed");
         }
         break;
       }

@@ -26,11 +26,11 @@ struct Outcome {
 };
 
 Outcome full_name_of(trund::sim::SimFiles& files, std::string_view name) {
-  try {
-    return {0, std::string(trund::full_file_name(files, trund::Text(name)).bytes())};
-  } catch (const trund::Failure& failure) {
-    return {failure.number(), {}};
-  }
+  const trund::Outcome<trund::Text> text = trund::Text::of(name);
+  require(static_cast<bool>(text), "the name is a text");
+  const trund::Outcome<trund::Text> full_name = trund::full_file_name(files, *text);
+  if (!full_name) return {full_name.failure().number(), {}};
+  return {0, std::string(full_name->bytes())};
 }
 
 char upper(char byte) { return byte >= 'a' && byte <= 'z' ? static_cast<char>(byte - 'a' + 'A') : byte; }

@@ -26,11 +26,11 @@ struct Parsed {
 };
 
 Parsed parse(std::string_view field) {
-  try {
-    return {0, std::bit_cast<float>(trund::parse_number_text(trund::Text(field)).bits())};
-  } catch (const trund::Failure& failure) {
-    return {failure.number(), 0};
-  }
+  const trund::Outcome<trund::Text> text = trund::Text::of(field);
+  require(static_cast<bool>(text), "the field is a text");
+  const trund::Outcome<trund::Single> value = trund::parse_number_text(*text);
+  if (!value) return {value.failure().number(), 0};
+  return {0, std::bit_cast<float>(value->bits())};
 }
 
 std::string upper_case(std::string_view bytes) {

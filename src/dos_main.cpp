@@ -27,10 +27,10 @@ extern "C" int dos_main() {
 
 // The heap is the store of text values: when it is exhausted, so is the
 // store.
-void dos_out_of_memory() { trund::raise_failure(trund::error::out_of_string_space); }
+void dos_out_of_memory() { trund::fatal_stop(trund::error::out_of_string_space); }
 
 // A check of the C++ library failed: the program's own data no longer holds
 // together.
-void dos_program_fault() { trund::raise_failure(trund::error::string_space_corrupt); }
+void dos_program_fault() { trund::fatal_stop(trund::error::string_space_corrupt); }
 
-void dos_arithmetic_fault() { trund::raise_failure(trund::error::overflow); }
+void dos_arithmetic_fault() { trund::fatal_stop(trund::error::overflow); }

@@ -7,6 +7,6 @@
 
 namespace trund::check {
 
-void archive_step(Services& services, const Settings& settings);
+Outcome<> archive_step(Services& services, const Settings& settings);
 
 }  // namespace trund::check

@@ -8,6 +8,6 @@ namespace trund::check {
 
 // Reads the three settings; leaves the configuration file open on the
 // file channel. Raises the failure of whatever cannot be read.
-void read_configuration(FileInput& files, Settings& settings);
+Outcome<> read_configuration(FileInput& files, Settings& settings);
 
 }  // namespace trund::check

@@ -5,114 +5,147 @@
 #include "check/settings.h"
 #include "check/steps.h"
 
+#include <string_view>
+
 namespace trund::check {
 
 namespace {
 
-// Ends both failure outcomes; returns once a key was taken.
-void key_wait(Services& services) {
-  ProgramStep step(steps::key_wait);
-  services.console.print_text_line(Text());
-  services.console.print_text(Text("Press any key to continue... "));
-  while (services.console.poll_key().empty()) {
-  }
-  ProgramStep closing(steps::key_wait_close);
-  services.files.close_all();
+// The literal printed as a text of its own.
+Outcome<> print(Console& console, std::string_view literal) {
+  const Outcome<Text> text = Text::of(literal);
+  if (!text) return text.failure();
+  console.print_text(*text);
+  return {};
 }
 
-void configuration_failure(Services& services) {
+Outcome<> print_line(Console& console, std::string_view literal) {
+  const Outcome<Text> text = Text::of(literal);
+  if (!text) return text.failure();
+  console.print_text_line(*text);
+  return {};
+}
+
+// Ends both failure outcomes; returns once a key was taken.
+Outcome<> key_wait(Services& services) {
+  ProgramStep step(steps::key_wait);
+  services.console.print_text_line(Text());
+  if (Outcome<> printed = print(services.console, "Press any key to continue... "); !printed) return printed;
+  for (;;) {
+    const Outcome<Text> key = services.console.poll_key();
+    if (!key) return key.failure();
+    if (!key->empty()) break;
+  }
+  ProgramStep closing(steps::key_wait_close);
+  return services.files.close_all();
+}
+
+Outcome<> configuration_failure(Services& services) {
   ProgramStep step(steps::configuration_handler);
   services.console.clear_screen();
   {
     ProgramStep closing(steps::configuration_handler_close);
-    services.files.close_all();
+    if (Outcome<> closed = services.files.close_all(); !closed) return closed;
   }
   services.console.print_text_line(Text());
-  services.console.print_text_line(Text("Error, invalid configuration file or file not found!"));
-  key_wait(services);
+  if (Outcome<> printed = print_line(services.console, "Error, invalid configuration file or file not found!");
+      !printed) {
+    return printed;
+  }
+  return key_wait(services);
 }
 
-void target_failure(Services& services, const Settings& settings) {
+Outcome<> target_failure(Services& services, const Settings& settings) {
   ProgramStep step(steps::target_handler);
   services.console.clear_screen();
   {
     ProgramStep closing(steps::target_handler_close);
-    services.files.close_all();
+    if (Outcome<> closed = services.files.close_all(); !closed) return closed;
   }
   services.console.print_text_line(Text());
-  services.console.print_text(Text("Error, "));
+  if (Outcome<> printed = print(services.console, "Error, "); !printed) return printed;
   services.console.print_text(settings.target_file);
-  services.console.print_text_line(Text(" not found!"));
-  key_wait(services);
+  if (Outcome<> printed = print_line(services.console, " not found!"); !printed) return printed;
+  return key_wait(services);
 }
 
-Single measure(FileInput& files, const Settings& settings) {
+Outcome<Single> measure(FileInput& files, const Settings& settings) {
   {
     ProgramStep step(steps::open_target);
-    files.open_for_input(settings.target_file, file_channel);
+    if (Outcome<> opened = files.open_for_input(settings.target_file, file_channel); !opened) {
+      return opened.failure();
+    }
   }
   Single file_size;
   {
     ProgramStep step(steps::measure_target);
+    const Outcome<std::uint64_t> length = files.file_length(file_channel);
+    if (!length) return length.failure();
     // The nearest Single, ties to even.
-    file_size = Single::nearest(files.file_length(file_channel));
+    file_size = Single::nearest(*length);
   }
   ProgramStep step(steps::close_target);
-  files.close_all();
+  if (Outcome<> closed = files.close_all(); !closed) return closed.failure();
   return file_size;
 }
 
-void report(Console& console, Single file_size, Single size_limit) {
+Outcome<> report(Console& console, Single file_size, Single size_limit) {
   ProgramStep step(steps::report);
   console.clear_screen();
   console.print_text_line(Text());
-  console.print_text(Text("Check "));
-  console.print_number(file_size);
-  console.print_text(Text(" against "));
-  console.print_number_line(size_limit);
+  if (Outcome<> printed = print(console, "Check "); !printed) return printed;
+  if (Outcome<> printed = console.print_number(file_size); !printed) return printed;
+  if (Outcome<> printed = print(console, " against "); !printed) return printed;
+  return console.print_number_line(size_limit);
 }
 
-// Runs body inside a failure region. Answers true when the region's
-// handler takes a failure; the handler then runs outside the region, so a
-// failure inside it reaches the runtime's fatal report, never a handler.
+enum class RegionEnd { completed, handler_taken };
+
+// Runs body inside a failure region. Answers handler_taken when the
+// region's handler takes a failure; the handler then runs outside the
+// region, so a failure inside it reaches the runtime's fatal report, never
+// a handler. A failure the handler does not take, and the normal end, go
+// on to the caller.
 template <typename Body>
-bool failed_in_region(FailureState& failures, Region region, Place handler_step, Body&& body) {
+Outcome<RegionEnd> run_in_region(FailureState& failures, Region region, Place handler_step, Body&& body) {
   failures.enter_region(region, handler_step);
-  try {
-    body();
-  } catch (const Failure& failure) {
-    if (!failures.handler_takes(failure)) throw;
-    return true;
-  }
-  return false;
+  const Outcome<> ran = body();
+  if (ran) return RegionEnd::completed;
+  if (ran.failure().is_normal_end()) return ran.failure();
+  const Outcome<bool> taken = failures.handler_takes(ran.failure());
+  if (!taken) return taken.failure();
+  if (!*taken) return ran.failure();
+  return RegionEnd::handler_taken;
 }
 
 }  // namespace
 
-void main_sequence(Services& services) {
+Outcome<> main_sequence(Services& services) {
   Settings settings;
 
-  if (failed_in_region(services.failures, Region::configuration, steps::configuration_handler, [&] {
-        read_configuration(services.files, settings);
+  const Outcome<RegionEnd> configuration =
+      run_in_region(services.failures, Region::configuration, steps::configuration_handler, [&]() -> Outcome<> {
+        if (Outcome<> read = read_configuration(services.files, settings); !read) return read;
         ProgramStep step(steps::close_configuration);
-        services.files.close_all();
-      })) {
-    configuration_failure(services);
-    return;
-  }
+        return services.files.close_all();
+      });
+  if (!configuration) return configuration.failure();
+  if (*configuration == RegionEnd::handler_taken) return configuration_failure(services);
 
-  if (failed_in_region(services.failures, Region::target, steps::target_handler, [&] {
-        const Single file_size = measure(services.files, settings);
-        if (file_size > settings.size_limit) {
-          archive_step(services, settings);
-        } else {
-          report(services.console, file_size, settings.size_limit);
-        }
+  const Outcome<RegionEnd> target =
+      run_in_region(services.failures, Region::target, steps::target_handler, [&]() -> Outcome<> {
+        const Outcome<Single> file_size = measure(services.files, settings);
+        if (!file_size) return file_size.failure();
+        const Outcome<> outcome = *file_size > settings.size_limit
+                                      ? archive_step(services, settings)
+                                      : report(services.console, *file_size, settings.size_limit);
+        if (!outcome) return outcome;
         ProgramStep step(steps::final_close);
-        services.files.close_all();
-      })) {
-    target_failure(services, settings);
-  }
+        return services.files.close_all();
+      });
+  if (!target) return target.failure();
+  if (*target == RegionEnd::handler_taken) return target_failure(services, settings);
+  return {};
 }
 
 }  // namespace trund::check

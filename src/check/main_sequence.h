@@ -5,6 +5,6 @@
 
 namespace trund::check {
 
-void main_sequence(Services& services);
+Outcome<> main_sequence(Services& services);
 
 }  // namespace trund::check

@@ -8,6 +8,7 @@
 #include <span>
 #include <vector>
 
+#include "services/outcome.h"
 #include "services/platform/platform.h"
 
 namespace trund {
@@ -26,12 +27,12 @@ class ByteSource {
   // The next byte, or none at the end. Once the end was met (a read of 0
   // bytes, or a Ctrl-Z on a disk file) it stays, and DOS is not asked
   // again. Raises 57, 70 or 75 when a read fails.
-  std::optional<std::uint8_t> next();
+  Outcome<std::optional<std::uint8_t>> next();
   // Steps back over the byte just delivered.
   void unread();
   // Before the first byte of a disk file: passes over mark when the file
   // begins with it; otherwise the file is read from its start as before.
-  void pass_over_leading(std::span<const std::uint8_t> mark);
+  Outcome<> pass_over_leading(std::span<const std::uint8_t> mark);
   // Whether the channel was opened through DOS (the line-end rule reads on
   // after a carriage return there), not as a built-in device.
   bool through_dos() const { return handle_.has_value(); }

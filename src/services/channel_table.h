@@ -45,9 +45,9 @@ struct FileInput::Channels {
     return table[static_cast<std::size_t>(channel - first_channel)];
   }
   // The open channel, or 52 for one out of range or closed.
-  Channel& open_channel(std::int16_t channel);
+  Outcome<Channel*> open_channel(std::int16_t channel);
   // The selected channel, or 52 when none is.
-  Channel& selected_channel();
+  Outcome<Channel*> selected_channel();
 };
 
 }  // namespace trund

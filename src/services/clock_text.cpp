@@ -14,7 +14,7 @@ void append_two_digits(std::string& text, unsigned value) {
 
 }  // namespace
 
-Text date_text(platform::Clock& clock) {
+Outcome<Text> date_text(platform::Clock& clock) {
   const platform::DosDate today = clock.date();
   std::string text;
   append_two_digits(text, today.month);
@@ -29,10 +29,10 @@ Text date_text(platform::Clock& clock) {
   // text keeps its ten bytes.
   text.append(today.year < 2000 ? "19" : "20");
   append_two_digits(text, today.year % 100u);
-  return Text(text);
+  return Text::of(text);
 }
 
-Text time_text(platform::Clock& clock) {
+Outcome<Text> time_text(platform::Clock& clock) {
   const platform::DosTime now = clock.time();
   unsigned hour = now.hour;
   unsigned minute = now.minute;
@@ -54,7 +54,7 @@ Text time_text(platform::Clock& clock) {
   append_two_digits(text, minute);
   text.push_back(':');
   append_two_digits(text, second);
-  return Text(text);
+  return Text::of(text);
 }
 
 }  // namespace trund

@@ -7,8 +7,8 @@
 namespace trund {
 
 // "MM-DD-YYYY"
-Text date_text(platform::Clock& clock);
+Outcome<Text> date_text(platform::Clock& clock);
 // "HH:MM:SS" to the nearest second; "24:00:00" from 23:59:59.50 on.
-Text time_text(platform::Clock& clock);
+Outcome<Text> time_text(platform::Clock& clock);
 
 }  // namespace trund

@@ -7,7 +7,7 @@
 
 namespace trund {
 
-void FileInput::close_all() {
+Outcome<> FileInput::close_all() {
   std::optional<ErrorNumber> first_failure;
   for (std::unique_ptr<Channel>& slot : channels_->table) {
     // Freed whatever the close answers.
@@ -22,7 +22,8 @@ void FileInput::close_all() {
     }
   }
   channels_->selected.reset();
-  if (first_failure) raise_failure(*first_failure);
+  if (first_failure) return fail(*first_failure);
+  return {};
 }
 
 }  // namespace trund

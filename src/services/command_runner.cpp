@@ -17,9 +17,9 @@ namespace {
 constexpr std::uint8_t skip_leading_separators = 0x01;
 
 // A resize refused for another reason than lack of memory.
-[[noreturn]] void memory_bookkeeping_damaged(std::uint16_t dos_code) {
-  raise_failure(dos_code == platform::dos_error::memory_blocks_damaged ? error::dos_memory_arena_error
-                                                             : error::far_heap_corrupt);
+Failure memory_bookkeeping_damaged(std::uint16_t dos_code) {
+  return fail(dos_code == platform::dos_error::memory_blocks_damaged ? error::dos_memory_arena_error
+                                                                     : error::far_heap_corrupt);
 }
 
 // The command after its first word, the program name.
@@ -42,13 +42,13 @@ void fill_file_control_blocks(platform::Programs& programs, std::string_view com
 }
 
 // The exec answer: the child's exit status, or the failure to start it.
-std::uint8_t exit_status_of(const platform::Answer<platform::ChildEnd>& answer) {
+Outcome<std::uint8_t> exit_status_of(const platform::Answer<platform::ChildEnd>& answer) {
   if (const auto* end = std::get_if<platform::ChildEnd>(&answer)) return end->exit_status;
   const auto* refused = std::get_if<platform::DosError>(&answer);
-  if (refused != nullptr && refused->code == platform::dos_error::not_enough_memory) raise_failure(error::out_of_memory);
+  if (refused != nullptr && refused->code == platform::dos_error::not_enough_memory) return fail(error::out_of_memory);
   // Any other refusal, and a critical error met while loading the
   // interpreter (a drive not ready), mean it could not be started.
-  raise_failure(error::illegal_function_call);
+  return fail(error::illegal_function_call);
 }
 
 }  // namespace
@@ -57,52 +57,58 @@ CommandRunner::CommandRunner(platform::Process& process, platform::Programs& pro
                              SystemSettings& settings)
     : process_(process), programs_(programs), console_(console), settings_(settings) {}
 
-std::uint8_t CommandRunner::run_command(const Text& command) {
+Outcome<std::uint8_t> CommandRunner::run_command(const Text& command) {
   platform::ExecRequest request;
-  request.command_tail = command_tail(command);
+  Outcome<std::vector<std::uint8_t>> tail = command_tail(command);
+  if (!tail) return tail.failure();
+  request.command_tail = *std::move(tail);
   request.interpreter_path = interpreter_path(process_.environment());
-  const std::uint16_t paragraphs_given_back = hand_over();
+  const Outcome<std::uint16_t> paragraphs_given_back = hand_over();
+  if (!paragraphs_given_back) return paragraphs_given_back.failure();
   fill_file_control_blocks(programs_, command.bytes(), request);
   const platform::Answer<platform::ChildEnd> answer = programs_.execute(request);
-  take_back(paragraphs_given_back);
+  if (const Outcome<> taken_back = take_back(*paragraphs_given_back); !taken_back) return taken_back.failure();
   return exit_status_of(answer);
 }
 
-std::uint16_t CommandRunner::hand_over() {
-  const std::uint16_t paragraphs_given_back = give_back_memory();
+Outcome<std::uint16_t> CommandRunner::hand_over() {
+  const Outcome<std::uint16_t> paragraphs_given_back = give_back_memory();
+  if (!paragraphs_given_back) return paragraphs_given_back;
   ctrl_break::give_back(process_, settings_);
   vectors::give_to_child(process_, settings_);
   console_.console_hand_over();
   return paragraphs_given_back;
 }
 
-void CommandRunner::take_back(std::uint16_t paragraphs_given_back) {
+Outcome<> CommandRunner::take_back(std::uint16_t paragraphs_given_back) {
   vectors::take_back_from_child(process_, settings_);
   console_.console_take_back();
   ctrl_break::take_over(process_, settings_);
-  take_back_memory(paragraphs_given_back);
+  return take_back_memory(paragraphs_given_back);
 }
 
-std::uint16_t CommandRunner::give_back_memory() {
+Outcome<std::uint16_t> CommandRunner::give_back_memory() {
   const std::uint16_t block = process_.memory_block_paragraphs();
   // The texts in use are moved together behind the data segment and the
   // stack; only what lies beyond them is spare.
   const std::uint32_t in_use = memory_block::paragraphs_in_use(process_);
-  if (block <= in_use) return 0;
+  if (block <= in_use) return std::uint16_t{0};
   // Making a block smaller never lacks memory: any refusal is damage.
   const platform::ResizeAnswer answer = process_.resize_memory(static_cast<std::uint16_t>(in_use));
-  if (answer.error_code != 0) memory_bookkeeping_damaged(answer.error_code);
-  memory_block::fit_text_store(process_);
+  if (answer.error_code != 0) return memory_bookkeeping_damaged(answer.error_code);
+  if (const Outcome<> fitted = memory_block::fit_text_store(process_); !fitted) return fitted.failure();
   return static_cast<std::uint16_t>(block - in_use);
 }
 
-void CommandRunner::take_back_memory(std::uint16_t paragraphs_given_back) {
-  if (paragraphs_given_back != 0) grow_memory(paragraphs_given_back);
+Outcome<> CommandRunner::take_back_memory(std::uint16_t paragraphs_given_back) {
+  if (paragraphs_given_back != 0) {
+    if (const Outcome<> grown = grow_memory(paragraphs_given_back); !grown) return grown;
+  }
   // The text store is what was really taken back.
-  memory_block::fit_text_store(process_);
+  return memory_block::fit_text_store(process_);
 }
 
-void CommandRunner::grow_memory(std::uint16_t paragraphs_given_back) {
+Outcome<> CommandRunner::grow_memory(std::uint16_t paragraphs_given_back) {
   const std::uint16_t block = process_.memory_block_paragraphs();
   const std::uint32_t grown = std::uint32_t{block} + paragraphs_given_back;
   const auto wanted = static_cast<std::uint16_t>(std::min<std::uint32_t>(grown, 0xFFFF));
@@ -110,11 +116,12 @@ void CommandRunner::grow_memory(std::uint16_t paragraphs_given_back) {
   if (answer.error_code == platform::dos_error::not_enough_memory) {
     // A child left memory in use: take what is left, but never less than
     // the block holds now, which would give away texts in use.
-    if (answer.largest_paragraphs < block) raise_failure(error::out_of_memory);
+    if (answer.largest_paragraphs < block) return fail(error::out_of_memory);
     answer = process_.resize_memory(answer.largest_paragraphs);
-    if (answer.error_code == platform::dos_error::not_enough_memory) raise_failure(error::out_of_memory);
+    if (answer.error_code == platform::dos_error::not_enough_memory) return fail(error::out_of_memory);
   }
-  if (answer.error_code != 0) memory_bookkeeping_damaged(answer.error_code);
+  if (answer.error_code != 0) return memory_bookkeeping_damaged(answer.error_code);
+  return {};
 }
 
 }  // namespace trund

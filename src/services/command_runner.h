@@ -25,14 +25,14 @@ class CommandRunner {
   // the texts in use. Whatever it raises once the interpreter was tried,
   // the machine has been taken back, and the text store is what the
   // block holds.
-  std::uint8_t run_command(const Text& command);
+  Outcome<std::uint8_t> run_command(const Text& command);
 
  private:
-  std::uint16_t hand_over();
-  void take_back(std::uint16_t paragraphs_given_back);
-  std::uint16_t give_back_memory();
-  void take_back_memory(std::uint16_t paragraphs_given_back);
-  void grow_memory(std::uint16_t paragraphs_given_back);
+  Outcome<std::uint16_t> hand_over();
+  Outcome<> take_back(std::uint16_t paragraphs_given_back);
+  Outcome<std::uint16_t> give_back_memory();
+  Outcome<> take_back_memory(std::uint16_t paragraphs_given_back);
+  Outcome<> grow_memory(std::uint16_t paragraphs_given_back);
 
   platform::Process& process_;
   platform::Programs& programs_;

@@ -18,8 +18,8 @@ constexpr std::string_view default_interpreter = "\\COMMAND.COM";
 
 }  // namespace
 
-std::vector<std::uint8_t> command_tail(const Text& command) {
-  if (command.length() > longest_command) raise_failure(error::illegal_function_call);
+Outcome<std::vector<std::uint8_t>> command_tail(const Text& command) {
+  if (command.length() > longest_command) return fail(error::illegal_function_call);
   std::vector<std::uint8_t> tail;
   tail.reserve(1 + interpreter_switch.size() + command.length() + 1);
   tail.push_back(static_cast<std::uint8_t>(interpreter_switch.size() + command.length()));

@@ -12,7 +12,7 @@ namespace trund {
 
 // The command tail: length byte, "/C ", the command, 0Dh. Raises 5 for a
 // command of more than 124 bytes.
-std::vector<std::uint8_t> command_tail(const Text& command);
+Outcome<std::vector<std::uint8_t>> command_tail(const Text& command);
 // COMSPEC's value from the first entry that begins exactly "COMSPEC=",
 // else "\COMMAND.COM".
 std::string interpreter_path(const std::vector<std::string>& environment);

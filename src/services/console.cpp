@@ -92,10 +92,31 @@ void Console::print_text_line(const Text& text) {
   line_end();
 }
 
-void Console::print_number(Single value) { print_text(text_concat(number_text(value), Text(" "))); }
+namespace {
 
-void Console::print_number_line(Single value) {
-  print_text_line(text_concat(number_text(value), Text(" ")));
+// number_text of the value and one blank.
+Outcome<Text> number_item(Single value) {
+  const Outcome<Text> number = number_text(value);
+  if (!number) return number.failure();
+  const Outcome<Text> blank = Text::of(" ");
+  if (!blank) return blank.failure();
+  return text_concat(*number, *blank);
+}
+
+}  // namespace
+
+Outcome<> Console::print_number(Single value) {
+  const Outcome<Text> item = number_item(value);
+  if (!item) return item.failure();
+  print_text(*item);
+  return {};
+}
+
+Outcome<> Console::print_number_line(Single value) {
+  const Outcome<Text> item = number_item(value);
+  if (!item) return item.failure();
+  print_text_line(*item);
+  return {};
 }
 
 void Console::print_item(std::string_view bytes) {
@@ -121,19 +142,19 @@ void Console::line_end() {
 
 void Console::clear_screen() { screen_.clear(); }
 
-Text Console::poll_key() {
+Outcome<Text> Console::poll_key() {
   if (state_.stdin_redirected) {
     std::uint8_t byte = 0;
     const platform::Answer<std::size_t> answer = handles_.read(platform::standard_input, std::span(&byte, 1));
     const auto* count = std::get_if<std::size_t>(&answer);
-    if (count != nullptr && *count == 0) throw NormalEnd{};
-    return Text(std::string(1, static_cast<char>(byte)));
+    if (count != nullptr && *count == 0) return Failure::normal_end();
+    return Text::of(std::string(1, static_cast<char>(byte)));
   }
   // The buffer is never flushed: keys typed earlier come in the order typed.
   const bool enhanced = enhanced_keyboard(keyboard_.keyboard_flags(), keyboard_.machine_model());
   while (keyboard_.key_waiting(enhanced)) {
     const DecodedKey key = decode_key(keyboard_.take_key(enhanced), enhanced);
-    if (!key.poll_again) return Text(key.bytes);
+    if (!key.poll_again) return Text::of(key.bytes);
   }
   return Text();
 }

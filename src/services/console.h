@@ -1,7 +1,8 @@
 // The console: the text screen model (text window, output position,
 // deferred wrapping, the fit rule), redirected output, the number text on
 // screen, and the key poll. It reaches the machine only through the seam.
-// No console operation raises an ErrorNumber.
+// Only making texts raises an ErrorNumber here (14), and the end of a
+// redirected standard input ends the program.
 #pragma once
 
 #include <string_view>
@@ -27,15 +28,15 @@ class Console {
   void print_text(const Text& text);
   void print_text_line(const Text& text);
   // number_text of the value and one blank, as one item.
-  void print_number(Single value);
-  void print_number_line(Single value);
+  Outcome<> print_number(Single value);
+  Outcome<> print_number_line(Single value);
   // Blanks the text window, then row R, also when output is redirected.
   void clear_screen();
   // The next key as a text of one or two bytes, or the empty text; never
   // waits for the keyboard. With standard input redirected it reads one
-  // byte, waiting; throws NormalEnd when that input has ended. A failed
-  // read gives the one-byte text 00h, so a key wait ends.
-  Text poll_key();
+  // byte, waiting; gives the normal end when that input has ended. A
+  // failed read gives the one-byte text 00h, so a key wait ends.
+  Outcome<Text> poll_key();
   // Shows the cursor at the output position, before a command runs.
   void console_hand_over();
   // Takes the position where the command left the cursor and hides it

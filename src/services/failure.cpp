@@ -56,12 +56,10 @@ std::string_view failure_message(ErrorNumber number) {
   return "Unprintable error";
 }
 
-const char* Failure::what() const noexcept { return failure_message(number_).data(); }
-
 void mark_step(Place place) { step_now = place; }
 
 Place current_step() { return step_now; }
 
-void raise_failure(ErrorNumber number) { throw Failure(number, step_now); }
+Failure fail(ErrorNumber number) { return Failure(number, step_now); }
 
 }  // namespace trund

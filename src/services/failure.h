@@ -1,9 +1,12 @@
 // Failures: every service completes or raises a failure that carries an
-// error number and the place (program step) that called the service.
+// error number and the place (program step) that called the service. A
+// raised failure travels back to the caller as the failure of the
+// service's Outcome (services/outcome.h): each caller abandons its step at
+// once and passes it on, until a failure region's handler or the runtime
+// takes it.
 #pragma once
 
 #include <cstdint>
-#include <exception>
 #include <string_view>
 
 namespace trund {
@@ -30,20 +33,30 @@ FailureClass failure_class(ErrorNumber number);
 // The message of a number; "Unprintable error" when it has none.
 std::string_view failure_message(ErrorNumber number);
 
-class Failure : public std::exception {
+// What abandons a step: a failure with its number and place, or the
+// normal end asked for from inside a service (the end of a redirected
+// standard input during a key poll), which no handler takes and which ends
+// the program as when the main sequence returns.
+class Failure {
  public:
   Failure(ErrorNumber number, Place place) : number_(number), place_(place) {}
+  static Failure normal_end() {
+    Failure end(0, Place{});
+    end.normal_end_ = true;
+    return end;
+  }
   ErrorNumber number() const { return number_; }
   Place place() const { return place_; }
-  const char* what() const noexcept override;
+  bool is_normal_end() const { return normal_end_; }
 
  private:
   ErrorNumber number_;
   Place place_;
+  bool normal_end_ = false;
 };
 
-// Marks the program step now running; raise_failure records it as the
-// place. ProgramStep sets it for the lifetime of a scope.
+// Marks the program step now running; fail records it as the place.
+// ProgramStep sets it for the lifetime of a scope.
 void mark_step(Place place);
 Place current_step();
 
@@ -58,12 +71,8 @@ class ProgramStep {
   Place previous_;
 };
 
-[[noreturn]] void raise_failure(ErrorNumber number);
-
-// The normal end asked for from inside a service (the end of a redirected
-// standard input during a key poll): the runtime ends the program as when
-// the main sequence returns.
-struct NormalEnd {};
+// The failure of the given number at the program step now running.
+Failure fail(ErrorNumber number);
 
 namespace error {
 inline constexpr ErrorNumber illegal_function_call = 5;

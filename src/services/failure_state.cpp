@@ -2,7 +2,7 @@
 
 namespace trund {
 
-bool FailureState::handler_takes(const Failure& failure) {
+Outcome<bool> FailureState::handler_takes(const Failure& failure) {
   last_number_ = failure.number();
   place_ = failure.place();
   if (failure_class(failure.number()) != FailureClass::ordinary || armed_ == Region::none ||
@@ -12,7 +12,7 @@ bool FailureState::handler_takes(const Failure& failure) {
   error_active_ = true;
   if (handler_entry_) {
     ProgramStep step(handler_step_);
-    handler_entry_();
+    if (const Outcome<> entered = handler_entry_(); !entered) return entered.failure();
   }
   return true;
 }

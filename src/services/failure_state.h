@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "services/failure.h"
+#include "services/outcome.h"
 
 namespace trund {
 
@@ -29,15 +30,15 @@ class FailureState {
 
   // Records the failure; answers whether the armed handler takes it (an
   // ordinary failure, a handler armed, error_active clear), and if so sets
-  // error_active.
-  bool handler_takes(const Failure& failure);
+  // error_active and runs the entry check, whose failure no handler takes.
+  Outcome<bool> handler_takes(const Failure& failure);
 
   // Runs as a handler is entered (the check that the stack holds its
   // frame), with the handler's first step as the place of a failure.
-  void on_handler_entry(std::function<void()> check) { handler_entry_ = std::move(check); }
+  void on_handler_entry(std::function<Outcome<>()> check) { handler_entry_ = std::move(check); }
 
  private:
-  std::function<void()> handler_entry_;
+  std::function<Outcome<>()> handler_entry_;
   Region armed_ = Region::none;
   Place handler_step_;
   bool error_active_ = false;

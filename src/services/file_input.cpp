@@ -69,13 +69,13 @@ ErrorNumber refusal_number(platform::Files& files, platform::Process& process, c
 
 }  // namespace
 
-Channel& FileInput::Channels::open_channel(std::int16_t channel) {
-  if (!valid(channel) || !slot(channel)) raise_failure(error::bad_file_name_or_number);
-  return *slot(channel);
+Outcome<Channel*> FileInput::Channels::open_channel(std::int16_t channel) {
+  if (!valid(channel) || !slot(channel)) return fail(error::bad_file_name_or_number);
+  return slot(channel).get();
 }
 
-Channel& FileInput::Channels::selected_channel() {
-  if (!selected) raise_failure(error::bad_file_name_or_number);
+Outcome<Channel*> FileInput::Channels::selected_channel() {
+  if (!selected) return fail(error::bad_file_name_or_number);
   return open_channel(*selected);
 }
 
@@ -84,84 +84,87 @@ FileInput::FileInput(platform::Files& files, platform::Process& process)
 
 FileInput::~FileInput() = default;
 
-void FileInput::open_for_input(const Text& name, std::int16_t channel) {
-  if (name.empty()) raise_failure(error::bad_file_name_or_number);
+Outcome<> FileInput::open_for_input(const Text& name, std::int16_t channel) {
+  if (name.empty()) return fail(error::bad_file_name_or_number);
   const std::optional<BuiltIn> device = built_in_device(name.bytes());
   Text full_name;
   if (!device) {
-    full_name = trund::full_file_name(files_, name);
-    if (last_component_has_wildcard(full_name.bytes())) raise_failure(error::bad_file_name);
+    Outcome<Text> full = trund::full_file_name(files_, name);
+    if (!full) return full.failure();
+    full_name = *std::move(full);
+    if (last_component_has_wildcard(full_name.bytes())) return fail(error::bad_file_name);
   }
-  if (!Channels::valid(channel)) raise_failure(error::bad_file_name_or_number);
-  if (channels_->slot(channel)) raise_failure(error::file_already_open);
+  if (!Channels::valid(channel)) return fail(error::bad_file_name_or_number);
+  if (channels_->slot(channel)) return fail(error::file_already_open);
 
-  if (!device) {
-    open_through_dos(full_name, channel);
-    return;
-  }
+  if (!device) return open_through_dos(full_name, channel);
   switch (*device) {
     case BuiltIn::output_only:
-      raise_failure(error::bad_file_mode);
+      return fail(error::bad_file_mode);
     case BuiltIn::pipe:
-      raise_failure(error::device_unavailable);
+      return fail(error::device_unavailable);
     case BuiltIn::keyboard:
     case BuiltIn::serial:
       channels_->slot(channel) = std::make_unique<Channel>(
           Channel{*device == BuiltIn::keyboard ? ChannelKind::keyboard : ChannelKind::serial, 0, 0, ByteSource()});
-      return;
+      break;
   }
+  return {};
 }
 
-void FileInput::open_through_dos(const Text& full_name, std::int16_t channel) {
+Outcome<> FileInput::open_through_dos(const Text& full_name, std::int16_t channel) {
   const std::string name(full_name.bytes());
   const platform::Answer<platform::Handle> opened = files_.open(name, read_only_compatibility);
   if (!succeeded(opened)) {
     const auto* refused = std::get_if<platform::DosError>(&opened);
-    raise_failure(refused ? open_error_number(files_, process_, *refused)
-                          : handle_critical_error(files_, process_, std::get<platform::CriticalError>(opened)));
+    return fail(refused ? open_error_number(files_, process_, *refused)
+                        : handle_critical_error(files_, process_, std::get<platform::CriticalError>(opened)));
   }
   const platform::Handle handle = std::get<platform::Handle>(opened);
 
   // From here on a failure closes the handle again: the channel stays closed.
   const auto abandon = [&](ErrorNumber number) {
     files_.close(handle);
-    raise_failure(number);
+    return fail(number);
   };
   const platform::Answer<std::uint16_t> information = files_.device_information(handle);
-  if (!succeeded(information)) abandon(refusal_number(files_, process_, information, error::device_io_error));
+  if (!succeeded(information)) return abandon(refusal_number(files_, process_, information, error::device_io_error));
   const std::uint16_t word = std::get<std::uint16_t>(information);
   const bool character_device = (word & platform::device_bits::character_device) != 0;
   if (character_device) {
     const auto raw = static_cast<std::uint16_t>((word | platform::device_bits::raw_mode) & 0x00FF);
     const platform::Answer<platform::Done> switched = files_.set_device_information(handle, raw);
-    if (!succeeded(switched)) abandon(refusal_number(files_, process_, switched, error::device_io_error));
+    if (!succeeded(switched)) return abandon(refusal_number(files_, process_, switched, error::device_io_error));
   }
   channels_->slot(channel) = std::make_unique<Channel>(
       Channel{ChannelKind::through_dos, handle, static_cast<std::uint16_t>(word & kept_device_bits),
               ByteSource(files_, process_, handle, character_device)});
+  return {};
 }
 
-void FileInput::select_input_channel(std::int16_t channel) {
-  channels_->open_channel(channel);
+Outcome<> FileInput::select_input_channel(std::int16_t channel) {
+  if (const Outcome<Channel*> open = channels_->open_channel(channel); !open) return open.failure();
   channels_->selected = channel;
+  return {};
 }
 
-void FileInput::pass_over_byte_order_mark(std::int16_t channel) {
+Outcome<> FileInput::pass_over_byte_order_mark(std::int16_t channel) {
   static constexpr std::array<std::uint8_t, 3> byte_order_mark{0xEF, 0xBB, 0xBF};
-  channels_->open_channel(channel).source.pass_over_leading(byte_order_mark);
+  const Outcome<Channel*> open = channels_->open_channel(channel);
+  if (!open) return open.failure();
+  return (*open)->source.pass_over_leading(byte_order_mark);
 }
 
 void FileInput::end_input() { channels_->selected.reset(); }
 
-Text FileInput::input_line() {
+Outcome<Text> FileInput::input_line() {
   // The selection ends with the line, also when reading it fails.
-  struct ClearSelection {
-    Channels& channels;
-    ~ClearSelection() { channels.selected.reset(); }
-  } clear{*channels_};
-  return read_line(channels_->selected_channel().source);
+  const Outcome<Channel*> channel = channels_->selected_channel();
+  Outcome<Text> line = channel ? read_line((*channel)->source) : Outcome<Text>(channel.failure());
+  channels_->selected.reset();
+  return line;
 }
 
-Text FileInput::full_file_name(const Text& name) { return trund::full_file_name(files_, name); }
+Outcome<Text> FileInput::full_file_name(const Text& name) { return trund::full_file_name(files_, name); }
 
 }  // namespace trund

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "services/outcome.h"
 #include "services/platform/platform.h"
 #include "services/single.h"
 #include "services/text.h"
@@ -19,32 +20,32 @@ class FileInput {
   FileInput& operator=(const FileInput&) = delete;
 
   // Opens name for reading on channel; never creates a file.
-  void open_for_input(const Text& name, std::int16_t channel);
-  void select_input_channel(std::int16_t channel);
+  Outcome<> open_for_input(const Text& name, std::int16_t channel);
+  Outcome<> select_input_channel(std::int16_t channel);
   // Passes over a UTF-8 byte-order mark (EF BB BF) at the very start of the
   // disk file just opened on channel: editors add it unseen.
-  void pass_over_byte_order_mark(std::int16_t channel);
+  Outcome<> pass_over_byte_order_mark(std::int16_t channel);
   // Reads one numeric item from the selected channel (the field by the
   // item rules, converted by parse_number_text).
-  Single input_number();
+  Outcome<Single> input_number();
   void end_input();
   // Reads one line from the selected channel and clears the selection.
-  Text input_line();
+  Outcome<Text> input_line();
   // The length of the file open on channel (1 for a character device).
   // Raises 52 for a channel not open, 63 when a move of the position
   // fails, 5 for the keyboard.
-  std::uint64_t file_length(std::int16_t channel);
+  Outcome<std::uint64_t> file_length(std::int16_t channel);
   // Closes and frees every open channel, also when closing one fails;
   // then raises the first failure (57, 70 or 75, or the critical error's).
-  void close_all();
+  Outcome<> close_all();
   // The full name: drive, ":", "\", directory path and name, upper case.
-  Text full_file_name(const Text& name);
+  Outcome<Text> full_file_name(const Text& name);
 
  private:
   struct Channels;
   // Opens name through DOS on the free channel; a character device is
   // switched to raw mode.
-  void open_through_dos(const Text& full_name, std::int16_t channel);
+  Outcome<> open_through_dos(const Text& full_name, std::int16_t channel);
 
   platform::Files& files_;
   platform::Process& process_;

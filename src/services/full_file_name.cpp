@@ -12,31 +12,33 @@ namespace {
 
 bool is_separator(char byte) { return byte == '\\' || byte == '/'; }
 
-void check_byte(char byte) {
-  if (is_refused_in_file_name(byte)) raise_failure(error::bad_file_name);
-}
-
-// The full name as it is built; it never holds more than 128 characters.
+// The full name as it is built; it never holds more than 128 characters:
+// an add that would make it longer raises 64 and adds nothing more.
 class FullName {
  public:
-  explicit FullName(std::string prefix) : bytes_(std::move(prefix)) { check_length(); }
+  explicit FullName(std::string prefix) : bytes_(std::move(prefix)) {}
 
-  void add(char byte) {
+  Outcome<> add(char byte) {
+    if (bytes_.size() == max_full_name_length) return fail(error::bad_file_name);
     bytes_.push_back(byte);
-    check_length();
+    return {};
   }
-  void add(std::string_view bytes) {
-    for (const char byte : bytes) add(byte);
+  Outcome<> add(std::string_view bytes) {
+    for (const char byte : bytes) {
+      if (Outcome<> added = add(byte); !added) return added;
+    }
+    return {};
   }
   bool ends_in_separator() const { return is_separator(bytes_.back()); }
 
   // "..": the component before it goes, with the separators after it.
-  void remove_last_component() {
+  Outcome<> remove_last_component() {
     std::size_t end = bytes_.size();
     while (end > drive_length && is_separator(bytes_[end - 1])) --end;
-    if (end == drive_length) raise_failure(error::bad_file_name);  // ".." in the root directory
+    if (end == drive_length) return fail(error::bad_file_name);  // ".." in the root directory
     while (end > drive_length && !is_separator(bytes_[end - 1])) --end;
     bytes_.resize(end);
+    return {};
   }
 
   const std::string& bytes() const { return bytes_; }
@@ -44,53 +46,50 @@ class FullName {
  private:
   static constexpr std::size_t drive_length = 2;  // "D:"
 
-  void check_length() const {
-    if (bytes_.size() > max_full_name_length) raise_failure(error::bad_file_name);
-  }
-
   std::string bytes_;
 };
 
 // A component that begins with ".": "." or ".."; anything else raises 64.
-void add_dot_component(FullName& full, std::string_view component) {
-  if (component == ".") return;
-  if (component == "..") {
-    full.remove_last_component();
-    return;
-  }
-  raise_failure(error::bad_file_name);
+Outcome<> add_dot_component(FullName& full, std::string_view component) {
+  if (component == ".") return {};
+  if (component == "..") return full.remove_last_component();
+  return fail(error::bad_file_name);
 }
 
 // Any other component: a base name of at most eight bytes, then "." and
 // an extension of at most three; a ninth byte before any "." begins the
 // extension; a second "." raises 64.
-void add_name_component(FullName& full, std::string_view component) {
+Outcome<> add_name_component(FullName& full, std::string_view component) {
   std::size_t base = 0;
   std::optional<std::size_t> extension;
   for (const char byte : component) {
+    Outcome<> added;
     if (byte == '.') {
-      if (extension) raise_failure(error::bad_file_name);
+      if (extension) return fail(error::bad_file_name);
       extension = 0;
-      full.add('.');
-      continue;
+      added = full.add('.');
+    } else {
+      if (!extension && base == base_name_length) {
+        extension = 0;
+        added = full.add('.');
+      }
+      if (!added) return added;
+      if (!extension) {
+        ++base;
+        added = full.add(upper_ascii(byte));
+      } else if (*extension < extension_length) {
+        ++*extension;
+        added = full.add(upper_ascii(byte));
+      }
     }
-    if (!extension && base == base_name_length) {
-      extension = 0;
-      full.add('.');
-    }
-    if (!extension) {
-      ++base;
-      full.add(upper_ascii(byte));
-    } else if (*extension < extension_length) {
-      ++*extension;
-      full.add(upper_ascii(byte));
-    }
+    if (!added) return added;
   }
+  return {};
 }
 
 }  // namespace
 
-Text full_file_name(platform::Files& files, const Text& name) {
+Outcome<Text> full_file_name(platform::Files& files, const Text& name) {
   std::string_view rest = name.bytes();
   std::uint8_t drive = 0;
   if (rest.size() >= 2 && rest[1] == ':') {
@@ -102,31 +101,36 @@ Text full_file_name(platform::Files& files, const Text& name) {
   FullName full(std::string{static_cast<char>(drive), ':'});
   if (rest.empty() || !is_separator(rest.front())) {
     const platform::Answer<std::string> directory = files.current_directory(drive);
-    if (!succeeded(directory)) raise_failure(error::device_unavailable);
-    full.add('\\');
-    full.add(std::get<std::string>(directory));
-    if (!full.ends_in_separator()) full.add('\\');
+    if (!succeeded(directory)) return fail(error::device_unavailable);
+    Outcome<> added = full.add('\\');
+    if (added) added = full.add(std::get<std::string>(directory));
+    if (added && !full.ends_in_separator()) added = full.add('\\');
+    if (!added) return added.failure();
   }
-  for (const char byte : rest) check_byte(byte);
+  for (const char byte : rest) {
+    if (is_refused_in_file_name(byte)) return fail(error::bad_file_name);
+  }
 
   while (!rest.empty()) {
+    Outcome<> added;
     if (is_separator(rest.front())) {
-      full.add(rest.front());
+      added = full.add(rest.front());
       rest.remove_prefix(1);
-      continue;
-    }
-    const std::size_t end = rest.find_first_of("\\/");
-    const std::string_view component = rest.substr(0, end);
-    rest.remove_prefix(component.size());
-    if (component.front() == '.') {
-      add_dot_component(full, component);
-      // A "." or ".." takes the separator after it along.
-      if (!rest.empty()) rest.remove_prefix(1);
     } else {
-      add_name_component(full, component);
+      const std::size_t end = rest.find_first_of("\\/");
+      const std::string_view component = rest.substr(0, end);
+      rest.remove_prefix(component.size());
+      if (component.front() == '.') {
+        added = add_dot_component(full, component);
+        // A "." or ".." takes the separator after it along.
+        if (!rest.empty()) rest.remove_prefix(1);
+      } else {
+        added = add_name_component(full, component);
+      }
     }
+    if (!added) return added.failure();
   }
-  return Text(full.bytes());
+  return Text::of(full.bytes());
 }
 
 bool last_component_has_wildcard(std::string_view full_name) {

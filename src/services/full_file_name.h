@@ -15,7 +15,7 @@ inline constexpr std::size_t max_full_name_length = 128;
 
 // Raises 64 for a name that cannot be a file name, 68 when the current
 // directory of the named drive cannot be read.
-Text full_file_name(platform::Files& files, const Text& name);
+Outcome<Text> full_file_name(platform::Files& files, const Text& name);
 
 // Whether the last component of a full name holds "*" or "?".
 bool last_component_has_wildcard(std::string_view full_name);

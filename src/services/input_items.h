@@ -19,12 +19,12 @@ inline constexpr std::size_t max_item_length = 32766;
 // line feed, or the end; line feeds stay in it, NUL bytes vanish, and a
 // carriage return right after line feeds is dropped. After it, blanks are
 // skipped and one comma or line end is consumed.
-Text read_number_field(ByteSource& source);
+Outcome<Text> read_number_field(ByteSource& source);
 
 // One line, without its ending carriage return (the end before the first
 // byte raises 62). A line feed, and a carriage return right after one,
 // stay in it; NUL bytes vanish. A line feed after the ending carriage
 // return is consumed.
-Text read_line(ByteSource& source);
+Outcome<Text> read_line(ByteSource& source);
 
 }  // namespace trund

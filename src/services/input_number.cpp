@@ -4,15 +4,14 @@
 
 namespace trund {
 
-Single FileInput::input_number() {
-  Channel& channel = channels_->selected_channel();
-  try {
-    return parse_number_text(read_number_field(channel.source));
-  } catch (...) {
-    // A failure ends the input statement as end_input does.
-    end_input();
-    throw;
-  }
+Outcome<Single> FileInput::input_number() {
+  const Outcome<Channel*> channel = channels_->selected_channel();
+  if (!channel) return channel.failure();
+  const Outcome<Text> field = read_number_field((*channel)->source);
+  const Outcome<Single> number = field ? parse_number_text(*field) : Outcome<Single>(field.failure());
+  // A failure ends the input statement as end_input does.
+  if (!number) end_input();
+  return number;
 }
 
 }  // namespace trund

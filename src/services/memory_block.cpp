@@ -17,11 +17,12 @@ std::uint32_t paragraphs_in_use(platform::Process& process) {
   return process.data_and_stack_paragraphs() + static_cast<std::uint32_t>(texts);
 }
 
-void fit_text_store(platform::Process& process) {
+Outcome<> fit_text_store(platform::Process& process) {
   // Sized first, so that no text is claimed beyond the block even when
   // the failure below is raised.
   TextSpace::set_capacity(text_store_bytes(process));
-  if (TextSpace::in_use() > TextSpace::capacity()) raise_failure(error::far_heap_corrupt);
+  if (TextSpace::in_use() > TextSpace::capacity()) return fail(error::far_heap_corrupt);
+  return {};
 }
 
 }  // namespace trund::memory_block

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "services/outcome.h"
 #include "services/platform/platform.h"
 
 namespace trund::memory_block {
@@ -21,6 +22,6 @@ std::uint32_t paragraphs_in_use(platform::Process& process);
 // Sizes the text store to what the block holds now. Raises 9804h when the
 // texts in use no longer lie inside the block: the program's own memory
 // bookkeeping no longer matches its block.
-void fit_text_store(platform::Process& process);
+Outcome<> fit_text_store(platform::Process& process);
 
 }  // namespace trund::memory_block

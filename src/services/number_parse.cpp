@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "services/failure.h"
+#include "services/rounded_shift.h"
 #include "services/wide_unsigned.h"
 
 namespace trund {
@@ -50,13 +51,10 @@ bool fits(std::int64_t value) {
 
 // "%" and "&" accept only a whole number written without point or exponent
 // that fits a 16-bit or a 32-bit integer; "!" and "#" accept any number.
-void check_type_suffix(char suffix, std::optional<std::int64_t> whole_number) {
-  if (suffix == '%' && !(whole_number && fits<std::int16_t>(*whole_number))) {
-    raise_failure(error::type_mismatch);
-  }
-  if (suffix == '&' && !(whole_number && fits<std::int32_t>(*whole_number))) {
-    raise_failure(error::type_mismatch);
-  }
+bool type_suffix_fits(char suffix, std::optional<std::int64_t> whole_number) {
+  if (suffix == '%') return whole_number && fits<std::int16_t>(*whole_number);
+  if (suffix == '&') return whole_number && fits<std::int32_t>(*whole_number);
+  return true;
 }
 
 // A base integer after "&": "H" hexadecimal, "O" or any other byte octal.
@@ -64,7 +62,7 @@ void check_type_suffix(char suffix, std::optional<std::int64_t> whole_number) {
 // a 16-bit integer ("&HFFFF" is -1), else a 32-bit one ("&HFFFFFFFF" is
 // -1 too). A sign before the digits negates that integer. Digits worth more
 // than 32 bits raise 6 rather than losing their top.
-Single base_integer(Cursor& cursor) {
+Outcome<Single> base_integer(Cursor& cursor) {
   cursor.advance();
   std::uint64_t base = 8;
   if (cursor.peek() == 'H' || cursor.peek() == 'h') {
@@ -87,7 +85,7 @@ Single base_integer(Cursor& cursor) {
   std::uint64_t pattern = 0;
   while (const auto digit = digit_value(cursor.peek())) {
     pattern = pattern * base + *digit;
-    if (pattern > 0xFFFF'FFFF) raise_failure(error::overflow);
+    if (pattern > 0xFFFF'FFFF) return fail(error::overflow);
     cursor.advance();
   }
 
@@ -95,7 +93,7 @@ Single base_integer(Cursor& cursor) {
   std::int64_t value = pattern <= 0xFFFF && suffix != '&' ? std::int64_t{static_cast<std::int16_t>(pattern)}
                                                          : std::int64_t{static_cast<std::int32_t>(pattern)};
   if (negative) value = -value;
-  check_type_suffix(suffix, value);
+  if (!type_suffix_fits(suffix, value)) return fail(error::type_mismatch);
   return Single::nearest(value < 0, static_cast<std::uint64_t>(value < 0 ? -value : value), 0);
 }
 
@@ -228,7 +226,7 @@ BinaryNumber extended_scaled_down(std::uint64_t significand, int fives) {
   const int shift =
       66 + WideUnsigned::power_of_five(fives).bit_width() - static_cast<int>(std::bit_width(significand));
   WideUnsigned quotient = WideUnsigned(significand) << shift;
-  const bool remainder = quotient.divide_by_power_of_five(fives);
+  const bool remainder = quotient.divide_and_tell_remainder(WideUnsigned::power_of_five(fives));
   return round_to_bits(quotient, -fives - shift, remainder, 64);
 }
 
@@ -240,29 +238,31 @@ BinaryNumber extended_scaled_down(std::uint64_t significand, int fives) {
 // A value whose double rounds to the largest Single is that Single; one
 // whose double rounds past it (from 2^128 − 2^103 − 2^74 − 2^63 upwards)
 // raises 6.
-Single nearest_single(const DecimalNumber& number) {
+Outcome<Single> nearest_single(const DecimalNumber& number) {
   if (number.significand == 0) return Single::zero(number.has_digit && number.negative);
-  if (number.magnitude() >= 40) raise_failure(error::overflow);
+  if (number.magnitude() >= 40) return fail(error::overflow);
   if (number.magnitude() <= -46) return Single::zero(number.negative);
   const BinaryNumber extended = number.exponent >= 0 ? extended_scaled_up(number.significand, number.exponent)
                                                      : extended_scaled_down(number.significand, -number.exponent);
-  // A double here is always normal: its value is exactly these bits.
-  const BinaryNumber double_bits =
-      round_to_bits(WideUnsigned(extended.significand), extended.exponent, false, double_significand_bits);
+  // A double here is always normal: its value is exactly these bits (a
+  // carry may leave 2^53, one bit wider, which is the same value).
+  BinaryNumber double_bits = extended;
+  const int spare = static_cast<int>(std::bit_width(extended.significand)) - double_significand_bits;
+  if (spare > 0) double_bits = {shifted_right_rounded(extended.significand, spare), extended.exponent + spare};
   const Single single = Single::nearest(number.negative, double_bits.significand, double_bits.exponent);
-  if (single.is_infinite()) raise_failure(error::overflow);
+  if (single.is_infinite()) return fail(error::overflow);
   return single;
 }
 
 }  // namespace
 
-Single parse_number_text(const Text& field) {
+Outcome<Single> parse_number_text(const Text& field) {
   Cursor cursor(field.bytes());
   cursor.skip(is_leading_space);
   if (cursor.peek() == '&') return base_integer(cursor);
   const DecimalNumber number = scan_decimal(cursor);
-  if (beyond_double(number)) raise_failure(error::overflow);
-  check_type_suffix(number.suffix, number.whole_number());
+  if (beyond_double(number)) return fail(error::overflow);
+  if (!type_suffix_fits(number.suffix, number.whole_number())) return fail(error::type_mismatch);
   return nearest_single(number);
 }
 

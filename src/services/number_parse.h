@@ -7,6 +7,6 @@
 
 namespace trund {
 
-Single parse_number_text(const Text& field);
+Outcome<Single> parse_number_text(const Text& field);
 
 }  // namespace trund

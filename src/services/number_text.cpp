@@ -43,7 +43,10 @@ std::uint64_t sixteen_digits(Magnitude a, int k) {
     scaled *= a.mantissa;
     const int twos = scale + a.exponent;
     // A whole number: adding less than one leaves its integer part alone.
-    if (twos >= 0) return (scaled << twos).bits_from(0);
+    if (twos >= 0) {
+      scaled <<= twos;
+      return scaled.bits_from(0);
+    }
     scaled <<= 64;
     scaled += WideUnsigned(half_unit) << -twos;
     return scaled.bits_from(64 - twos);
@@ -52,12 +55,14 @@ std::uint64_t sixteen_digits(Magnitude a, int k) {
   // a / 10^−scale = (mantissa × 2^(exponent + scale)) / 5^−scale; with the
   // half unit added that is
   // floor((mantissa × 2^(exponent + scale + 64) + half_unit × 5^−scale) / (5^−scale × 2^64)).
+  // half_unit × 5^−scale = 922 × 5^(16 − scale) × 2^16.
   const int fives = -scale;
   WideUnsigned scaled = WideUnsigned(std::uint64_t{a.mantissa}) << (a.exponent - fives + 64);
-  WideUnsigned half = WideUnsigned::power_of_five(fives);
-  half *= half_unit;
+  WideUnsigned half = WideUnsigned::power_of_five(fives + 16);
+  half *= std::uint32_t{922};
+  half <<= 16;
   scaled += half;
-  scaled.divide_by_power_of_five(fives);
+  scaled.divide_and_tell_remainder(WideUnsigned::power_of_five(fives));
   return scaled.bits_from(64);
 }
 
@@ -72,7 +77,7 @@ class TextBuilder {
   void add_zeros(int count) {
     for (int i = 0; i < count; ++i) add('0');
   }
-  Text text() const { return Text(std::string_view(bytes_, length_)); }
+  Outcome<Text> text() const { return Text::of(std::string_view(bytes_, length_)); }
 
  private:
   char bytes_[16] = {};  // at most a sign, seven digits, a point and "E+38"
@@ -81,8 +86,8 @@ class TextBuilder {
 
 }  // namespace
 
-Text number_text(Single value) {
-  if (value.is_zero()) return Text(" 0");
+Outcome<Text> number_text(Single value) {
+  if (value.is_zero()) return Text::of(" 0");
   TextBuilder text;
   text.add(value.sign_bit() ? '-' : ' ');
   if (value.is_nan()) {

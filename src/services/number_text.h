@@ -8,6 +8,7 @@
 
 namespace trund {
 
-Text number_text(Single value);
+// Raises what making its Text raises.
+Outcome<Text> number_text(Single value);
 
 }  // namespace trund

@@ -14,11 +14,21 @@
 
 namespace trund {
 
-using MainSequence = std::function<void(Services&)>;
+using MainSequence = std::function<Outcome<>(Services&)>;
+
+// A failure met where no step can be abandoned and passed on (a check
+// inside the C++ library, memory exhausted inside it): the fatal report of
+// the running program follows at once, with the place of the step now
+// running, and the program ends. Outside a run nothing can be reported and
+// the program stops.
+[[noreturn]] void fatal_stop(ErrorNumber number);
 
 class Runtime {
  public:
   explicit Runtime(platform::Machine& machine);
+  ~Runtime();
+  Runtime(const Runtime&) = delete;
+  Runtime& operator=(const Runtime&) = delete;
 
   // Starts the program, runs the main sequence once and ends the program;
   // never returns.
@@ -29,10 +39,12 @@ class Runtime {
   static constexpr std::uint32_t frame_bytes = 512;
 
  private:
-  void start_up();
+  friend void fatal_stop(ErrorNumber number);
+
+  Outcome<> start_up();
   void start_floating_point();
-  void grow_memory();
-  void check_stack();
+  Outcome<> grow_memory();
+  Outcome<> check_stack();
   [[noreturn]] void end_program();
   [[noreturn]] void fatal_report(const Failure& failure);
   void write_report(const Failure& failure);

@@ -2,6 +2,8 @@
 
 #include <bit>
 
+#include "services/rounded_shift.h"
+
 namespace trund {
 
 namespace {
@@ -11,16 +13,6 @@ constexpr int lowest_exponent = -149;  // of the last bit of the smallest Single
 constexpr int exponent_bias = 127;
 constexpr std::uint32_t hidden_bit = std::uint32_t{1} << (significand_bits - 1);
 constexpr std::uint32_t infinity_bits = 0x7F80'0000;
-
-// significand >> count, rounded to nearest with ties to even.
-std::uint64_t shifted_right_rounded(std::uint64_t significand, int count) {
-  if (count > 64) return 0;  // below half the last place: nothing is left
-  const std::uint64_t kept = count == 64 ? 0 : significand >> count;
-  const std::uint64_t half = std::uint64_t{1} << (count - 1);
-  const std::uint64_t dropped = significand & (half | (half - 1));
-  if (dropped > half || (dropped == half && (kept & 1) != 0)) return kept + 1;
-  return kept;
-}
 
 }  // namespace
 

@@ -25,7 +25,7 @@ void Runtime::write_to_standard_output(std::string_view bytes) {
                        std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
 }
 
-void Runtime::start_up() {
+Outcome<> Runtime::start_up() {
   ProgramStep step(start_up_place);
   platform::Process& process = machine_.process;
 
@@ -39,13 +39,13 @@ void Runtime::start_up() {
 
   start_floating_point();
 
-  if (version.major == 2 && version.minor < 10) raise_failure(error::requires_dos_2_10);
+  if (version.major == 2 && version.minor < 10) return fail(error::requires_dos_2_10);
 
   vectors::take_over(process, settings_);
   vectors_taken_ = true;
 
-  if (!block_holds_data) raise_failure(error::start_up_out_of_memory);
-  grow_memory();
+  if (!block_holds_data) return fail(error::start_up_out_of_memory);
+  if (const Outcome<> grown = grow_memory(); !grown) return grown;
 
   console_.console_start();
   console_started_ = true;
@@ -54,10 +54,10 @@ void Runtime::start_up() {
   ctrl_break_noted_ = true;
 
   const std::size_t text_store = memory_block::text_store_bytes(process);
-  if (text_store == 0) raise_failure(error::out_of_memory);
+  if (text_store == 0) return fail(error::out_of_memory);
   TextSpace::set_capacity(text_store);
 
-  check_stack();
+  return check_stack();
 }
 
 void Runtime::start_floating_point() {
@@ -77,18 +77,20 @@ void Runtime::start_floating_point() {
   }
 }
 
-void Runtime::grow_memory() {
+Outcome<> Runtime::grow_memory() {
   platform::Process& process = machine_.process;
   const platform::ResizeAnswer first = process.resize_memory(largest_request);
-  if (first.error_code == 0 || first.error_code == 7) raise_failure(error::dos_memory_arena_error);
-  if (first.error_code != 8) raise_failure(error::far_heap_corrupt);
+  if (first.error_code == 0 || first.error_code == 7) return fail(error::dos_memory_arena_error);
+  if (first.error_code != 8) return fail(error::far_heap_corrupt);
   const platform::ResizeAnswer second = process.resize_memory(first.largest_paragraphs);
-  if (second.error_code == 7 || second.error_code == 8) raise_failure(error::dos_memory_arena_error);
-  if (second.error_code != 0) raise_failure(error::far_heap_corrupt);
+  if (second.error_code == 7 || second.error_code == 8) return fail(error::dos_memory_arena_error);
+  if (second.error_code != 0) return fail(error::far_heap_corrupt);
+  return {};
 }
 
-void Runtime::check_stack() {
-  if (machine_.process.free_stack_bytes() < frame_bytes) raise_failure(error::out_of_stack_space);
+Outcome<> Runtime::check_stack() {
+  if (machine_.process.free_stack_bytes() < frame_bytes) return fail(error::out_of_stack_space);
+  return {};
 }
 
 }  // namespace trund

@@ -1,7 +1,7 @@
 // The end of the program: the normal end, the fatal report of a failure
 // that no handler takes, the return prompt, and putting back what start-up
 // changed.
-#include <exception>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 
@@ -41,6 +41,7 @@ void Runtime::end_program() {
 }
 
 void Runtime::fatal_report(const Failure& failure) {
+  failures_.set_last_number(failure.number());
   failures_.clear_error_active();
   write_report(failure);
   terminate();
@@ -63,12 +64,14 @@ void Runtime::write_report(const Failure& failure) {
 
 void Runtime::terminate() {
   failures_.set_error_active();
-  try {
+  Outcome<> closed;
+  {
     ProgramStep step(closing_place);
-    files_.close_all();
-  } catch (const Failure& failure) {
-    failures_.set_last_number(failure.number());
-    write_report(failure);
+    closed = files_.close_all();
+  }
+  if (!closed) {
+    failures_.set_last_number(closed.failure().number());
+    write_report(closed.failure());
   }
   if (prompt_follows(failures_.last_number()) && !console_.stdin_redirected() &&
       !console_.stdout_redirected()) {
@@ -79,7 +82,7 @@ void Runtime::terminate() {
   if (vectors_taken_) vectors::put_back(machine_.process, settings_);
   machine_.process.exit(0);
   // A realisation whose exit returns breaks the seam; nothing may run on.
-  std::terminate();
+  std::abort();
 }
 
 void Runtime::return_prompt() {

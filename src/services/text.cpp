@@ -11,12 +11,11 @@ namespace {
 std::size_t space_capacity = TextSpace::default_capacity;
 std::size_t space_used = 0;
 
-void claim(std::size_t bytes) {
+Outcome<> claim(std::size_t bytes) {
   // The space may have been made smaller than what is in use already.
-  if (space_used > space_capacity || bytes > space_capacity - space_used) {
-    raise_failure(error::out_of_string_space);
-  }
+  if (space_used > space_capacity || bytes > space_capacity - space_used) return fail(error::out_of_string_space);
   space_used += bytes;
+  return {};
 }
 
 void release(std::size_t bytes) { space_used -= bytes; }
@@ -27,23 +26,15 @@ std::size_t TextSpace::capacity() { return space_capacity; }
 void TextSpace::set_capacity(std::size_t bytes) { space_capacity = bytes; }
 std::size_t TextSpace::in_use() { return space_used; }
 
-Text::Text(std::string_view bytes) {
-  if (bytes.size() > max_length) raise_failure(error::illegal_function_call);
-  claim(bytes.size());
-  bytes_.assign(bytes);
+Outcome<Text> Text::of(std::string_view bytes) {
+  if (bytes.size() > max_length) return fail(error::illegal_function_call);
+  if (Outcome<> claimed = claim(bytes.size()); !claimed) return claimed.failure();
+  Text text;
+  text.bytes_.assign(bytes);
+  return text;
 }
-
-Text::Text(const Text& other) : Text(other.bytes()) {}
 
 Text::Text(Text&& other) noexcept : bytes_(std::move(other.bytes_)) { other.bytes_.clear(); }
-
-Text& Text::operator=(const Text& other) {
-  if (this != &other) {
-    Text copy(other);
-    *this = std::move(copy);
-  }
-  return *this;
-}
 
 Text& Text::operator=(Text&& other) noexcept {
   if (this != &other) {
@@ -56,42 +47,42 @@ Text& Text::operator=(Text&& other) noexcept {
 
 Text::~Text() { release(bytes_.size()); }
 
-Text text_left(const Text& s, std::int16_t n) {
-  if (n < 0) raise_failure(error::illegal_function_call);
-  return Text(s.bytes().substr(0, static_cast<std::size_t>(n)));
+Outcome<Text> text_left(const Text& s, std::int16_t n) {
+  if (n < 0) return fail(error::illegal_function_call);
+  return Text::of(s.bytes().substr(0, static_cast<std::size_t>(n)));
 }
 
-Text text_right(const Text& s, std::int16_t n) {
-  if (n < 0) raise_failure(error::illegal_function_call);
+Outcome<Text> text_right(const Text& s, std::int16_t n) {
+  if (n < 0) return fail(error::illegal_function_call);
   const std::size_t count = std::min(s.length(), static_cast<std::size_t>(n));
-  return Text(s.bytes().substr(s.length() - count));
+  return Text::of(s.bytes().substr(s.length() - count));
 }
 
-Text text_mid(const Text& s, std::int16_t start, std::int16_t n) {
-  if (start < 1 || n < 0) raise_failure(error::illegal_function_call);
+Outcome<Text> text_mid(const Text& s, std::int16_t start, std::int16_t n) {
+  if (start < 1 || n < 0) return fail(error::illegal_function_call);
   const auto first = static_cast<std::size_t>(start - 1);
   if (first >= s.length()) return Text();
-  return Text(s.bytes().substr(first, static_cast<std::size_t>(n)));
+  return Text::of(s.bytes().substr(first, static_cast<std::size_t>(n)));
 }
 
-Text text_trim_right(const Text& s) {
+Outcome<Text> text_trim_right(const Text& s) {
   const std::string_view bytes = s.bytes();
   const std::size_t last = bytes.find_last_not_of(' ');
-  return Text(last == std::string_view::npos ? std::string_view() : bytes.substr(0, last + 1));
+  return Text::of(last == std::string_view::npos ? std::string_view() : bytes.substr(0, last + 1));
 }
 
-Text text_trim_left(const Text& s) {
+Outcome<Text> text_trim_left(const Text& s) {
   const std::string_view bytes = s.bytes();
   const std::size_t first = bytes.find_first_not_of(' ');
-  return Text(first == std::string_view::npos ? std::string_view() : bytes.substr(first));
+  return Text::of(first == std::string_view::npos ? std::string_view() : bytes.substr(first));
 }
 
-Text text_concat(const Text& a, const Text& b) {
-  if (a.length() + b.length() > Text::max_length) raise_failure(error::illegal_function_call);
+Outcome<Text> text_concat(const Text& a, const Text& b) {
+  if (a.length() + b.length() > Text::max_length) return fail(error::illegal_function_call);
   std::string joined;
   joined.reserve(a.length() + b.length());
   joined.append(a.bytes()).append(b.bytes());
-  return Text(joined);
+  return Text::of(joined);
 }
 
 bool text_equal(const Text& a, const Text& b) { return a.bytes() == b.bytes(); }

@@ -1,12 +1,15 @@
 // Text: a byte string of 0 to 32,767 bytes; any byte value may occur.
-// Values are copied on assignment. All text values together live in one
-// text space of limited size; a value that does not fit raises 14.
+// All text values together live in one text space of limited size; a value
+// that does not fit raises 14. Making a value may fail, so values are made
+// and copied through Outcomes (Text::of, copy) and moved freely.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+#include "services/outcome.h"
 
 namespace trund {
 
@@ -16,11 +19,11 @@ class Text {
 
   Text() = default;
   // Raises 5 when the bytes exceed max_length, 14 when the text space is full.
-  Text(std::string_view bytes);  // NOLINT(google-explicit-constructor): texts are written as literals
-  Text(const char* bytes) : Text(std::string_view(bytes)) {}  // NOLINT(google-explicit-constructor)
-  Text(const Text& other);
+  static Outcome<Text> of(std::string_view bytes);
+  Outcome<Text> copy() const { return of(bytes_); }
+  Text(const Text& other) = delete;
   Text(Text&& other) noexcept;
-  Text& operator=(const Text& other);
+  Text& operator=(const Text& other) = delete;
   Text& operator=(Text&& other) noexcept;
   ~Text();
 
@@ -42,12 +45,12 @@ class TextSpace {
   static std::size_t in_use();
 };
 
-Text text_left(const Text& s, std::int16_t n);
-Text text_right(const Text& s, std::int16_t n);
-Text text_mid(const Text& s, std::int16_t start, std::int16_t n);
-Text text_trim_right(const Text& s);
-Text text_trim_left(const Text& s);
-Text text_concat(const Text& a, const Text& b);
+Outcome<Text> text_left(const Text& s, std::int16_t n);
+Outcome<Text> text_right(const Text& s, std::int16_t n);
+Outcome<Text> text_mid(const Text& s, std::int16_t start, std::int16_t n);
+Outcome<Text> text_trim_right(const Text& s);
+Outcome<Text> text_trim_left(const Text& s);
+Outcome<Text> text_concat(const Text& a, const Text& b);
 bool text_equal(const Text& a, const Text& b);
 
 }  // namespace trund

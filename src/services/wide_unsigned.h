@@ -23,16 +23,20 @@ class WideUnsigned {
       : limbs_{static_cast<std::uint32_t>(value), static_cast<std::uint32_t>(value >> 32)} {}
 
   constexpr WideUnsigned& operator*=(std::uint32_t factor) {
+    // The limbs above the used ones stay 0 but for the last carry.
+    const std::size_t used = used_limbs();
     std::uint64_t carry = 0;
-    for (std::uint32_t& limb : limbs_) {
-      const std::uint64_t product = std::uint64_t{limb} * factor + carry;
-      limb = static_cast<std::uint32_t>(product);
+    for (std::size_t i = 0; i < used; ++i) {
+      const std::uint64_t product = std::uint64_t{limbs_[i]} * factor + carry;
+      limbs_[i] = static_cast<std::uint32_t>(product);
       carry = product >> 32;
     }
+    if (used < limb_count) limbs_[used] = static_cast<std::uint32_t>(carry);
     return *this;
   }
 
   constexpr WideUnsigned& operator*=(std::uint64_t factor) {
+    if (factor >> 32 == 0) return *this *= static_cast<std::uint32_t>(factor);
     WideUnsigned high_part = *this;
     high_part *= static_cast<std::uint32_t>(factor >> 32);
     *this *= static_cast<std::uint32_t>(factor);
@@ -52,7 +56,9 @@ class WideUnsigned {
   constexpr WideUnsigned& operator<<=(int shift) {
     const auto limb_shift = static_cast<std::size_t>(shift / limb_bits);
     const int bit_shift = shift % limb_bits;
-    for (std::size_t i = limb_count; i-- > 0;) {
+    // Limbs above the used ones shifted up stay 0.
+    const std::size_t top = used_limbs() + limb_shift + 1;
+    for (std::size_t i = top < limb_count ? top : limb_count; i-- > 0;) {
       std::uint32_t limb = 0;
       if (i >= limb_shift) {
         limb = limbs_[i - limb_shift] << bit_shift;
@@ -66,7 +72,7 @@ class WideUnsigned {
   // Divides in place by a divisor above 0 and gives the remainder.
   constexpr std::uint32_t divide(std::uint32_t divisor) {
     std::uint64_t remainder = 0;
-    for (std::size_t i = limb_count; i-- > 0;) {
+    for (std::size_t i = used_limbs(); i-- > 0;) {
       const std::uint64_t current = remainder << 32 | limbs_[i];
       limbs_[i] = static_cast<std::uint32_t>(current / divisor);
       remainder = current % divisor;
@@ -74,27 +80,72 @@ class WideUnsigned {
     return static_cast<std::uint32_t>(remainder);
   }
 
-  // Divides in place by 5^fives; answers whether a remainder was left.
-  // The floor of the floors of the steps is the floor of the whole, and
-  // the whole leaves a remainder exactly when one of the steps does.
-  constexpr bool divide_by_power_of_five(int fives) {
-    bool remainder = false;
-    for (int left = fives; left > 0; left -= largest_five_step) {
-      const int step = left < largest_five_step ? left : largest_five_step;
-      if (divide(small_powers_of_five[static_cast<std::size_t>(step)]) != 0) remainder = true;
+  // Divides in place by a divisor above 0; answers whether a remainder
+  // was left. Long division a limb at a time (Knuth's algorithm D): each
+  // quotient limb is estimated from the top two limbs and put right by a
+  // multiply and subtract.
+  bool divide_and_tell_remainder(const WideUnsigned& divisor) {
+    const std::size_t m = divisor.used_limbs();
+    if (m == 1) return divide(divisor.limbs_[0]) != 0;
+    const std::size_t n = used_limbs();
+    if (n < m) {
+      const bool remainder = n != 0;
+      *this = WideUnsigned();
+      return remainder;
     }
-    return remainder;
+    // Both shifted so that the divisor's top limb has its top bit set.
+    const int shift = std::countl_zero(divisor.limbs_[m - 1]);
+    const auto shifted = [shift](const std::array<std::uint32_t, limb_count>& limbs, std::size_t i) {
+      const std::uint32_t low = i > 0 && shift != 0 ? limbs[i - 1] >> (limb_bits - shift) : 0;
+      return i < limb_count ? limbs[i] << shift | low : low;
+    };
+    std::array<std::uint32_t, limb_count> v{};
+    for (std::size_t i = 0; i < m; ++i) v[i] = shifted(divisor.limbs_, i);
+    std::array<std::uint32_t, limb_count + 1> u{};
+    for (std::size_t i = 0; i <= n; ++i) u[i] = shifted(limbs_, i);
+
+    constexpr std::uint64_t base = std::uint64_t{1} << limb_bits;
+    WideUnsigned quotient;
+    for (std::size_t j = n - m + 1; j-- > 0;) {
+      const std::uint64_t top = std::uint64_t{u[j + m]} << limb_bits | u[j + m - 1];
+      std::uint64_t estimate = top / v[m - 1];
+      std::uint64_t rest = top % v[m - 1];
+      while (estimate >= base || estimate * v[m - 2] > (rest << limb_bits | u[j + m - 2])) {
+        --estimate;
+        rest += v[m - 1];
+        if (rest >= base) break;
+      }
+      std::int64_t borrow = 0;
+      for (std::size_t i = 0; i < m; ++i) {
+        const std::uint64_t product = estimate * v[i];
+        const std::int64_t difference =
+            std::int64_t{u[i + j]} - borrow - static_cast<std::int64_t>(product & (base - 1));
+        u[i + j] = static_cast<std::uint32_t>(difference);
+        borrow = static_cast<std::int64_t>(product >> limb_bits) - (difference >> limb_bits);
+      }
+      const std::int64_t difference = std::int64_t{u[j + m]} - borrow;
+      u[j + m] = static_cast<std::uint32_t>(difference);
+      if (difference < 0) {  // one too many: add the divisor back
+        --estimate;
+        std::uint64_t carry = 0;
+        for (std::size_t i = 0; i < m; ++i) {
+          const std::uint64_t sum = std::uint64_t{u[i + j]} + v[i] + carry;
+          u[i + j] = static_cast<std::uint32_t>(sum);
+          carry = sum >> limb_bits;
+        }
+        u[j + m] = static_cast<std::uint32_t>(u[j + m] + carry);
+      }
+      quotient.limbs_[j] = static_cast<std::uint32_t>(estimate);
+    }
+    *this = quotient;
+    for (std::size_t i = 0; i < m; ++i) {
+      if (u[i] != 0) return true;
+    }
+    return false;
   }
 
-  // 5^n, exactly.
-  static constexpr WideUnsigned power_of_five(int n) {
-    WideUnsigned power(std::uint64_t{1});
-    for (int left = n; left > 0; left -= largest_five_step) {
-      const int step = left < largest_five_step ? left : largest_five_step;
-      power *= small_powers_of_five[static_cast<std::size_t>(step)];
-    }
-    return power;
-  }
+  // 5^n for n from 0 to 63, exactly.
+  static constexpr const WideUnsigned& power_of_five(int n);
 
   friend constexpr WideUnsigned operator<<(WideUnsigned value, int shift) { return value <<= shift; }
 
@@ -138,14 +189,12 @@ class WideUnsigned {
  private:
   static constexpr int limb_bits = 32;
   static constexpr std::size_t limb_count = bits / limb_bits;
-  // 5^13 is the largest power of five below 2^32.
-  static constexpr int largest_five_step = 13;
-  static constexpr std::array<std::uint32_t, largest_five_step + 1> small_powers_of_five = [] {
-    std::array<std::uint32_t, largest_five_step + 1> powers{};
-    powers[0] = 1;
-    for (std::size_t n = 1; n < powers.size(); ++n) powers[n] = powers[n - 1] * 5;
-    return powers;
-  }();
+  // The limbs up to the highest one that is not zero.
+  constexpr std::size_t used_limbs() const {
+    std::size_t used = limb_count;
+    while (used > 0 && limbs_[used - 1] == 0) --used;
+    return used;
+  }
 
   // The 32 bits from bit index upwards.
   constexpr std::uint32_t limb_from(int index) const {
@@ -159,5 +208,23 @@ class WideUnsigned {
 
   std::array<std::uint32_t, limb_count> limbs_{};  // least significant first
 };
+
+namespace wide_unsigned_detail {
+
+inline constexpr std::array<WideUnsigned, 64> powers_of_five = [] {
+  std::array<WideUnsigned, 64> powers{};
+  powers[0] = WideUnsigned(std::uint64_t{1});
+  for (std::size_t n = 1; n < powers.size(); ++n) {
+    powers[n] = powers[n - 1];
+    powers[n] *= std::uint32_t{5};
+  }
+  return powers;
+}();
+
+}  // namespace wide_unsigned_detail
+
+constexpr const WideUnsigned& WideUnsigned::power_of_five(int n) {
+  return wide_unsigned_detail::powers_of_five[static_cast<std::size_t>(n)];
+}
 
 }  // namespace trund

@@ -195,7 +195,11 @@ def run(cases, programs, machine="svga_s3"):
             if case.stdin is not None:
                 (result_dir / "IN.TXT").write_bytes(case.stdin)
         conf = root / "dosbox.conf"
-        conf.write_text(CONFIG.format(machine=machine) + "\n".join(_script(tools, results, case_dirs, cases)) + "\n")
+        # DOSBox keeps its autoexec section in a buffer of 4 KiB and stops
+        # on more (about a dozen cases): the cases run from a batch file.
+        script = _script(tools, results, case_dirs, cases)
+        (results / "CASES.BAT").write_text("\r\n".join(script[:1] + script[3:]) + "\r\n")
+        conf.write_text(CONFIG.format(machine=machine) + "\n".join(script[:3] + ["X:\\CASES.BAT"]) + "\n")
         env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy")
         limit = SECONDS_PER_START + SECONDS_PER_CASE * len(cases)
         process = subprocess.Popen(["dosbox", "-conf", str(conf), "-noconsole"], cwd=root, env=env,

@@ -15,7 +15,7 @@ EXPECTED = [
     b"reset disks ok",
     b"version 5.0", b"environment entry found", b"ctrl-break flips yes", b"own handler reads back yes",
     b"system handler back yes", b"block holds data and stack yes", b"largest request 8", b"grown 0",
-    b"block is the largest yes", b"shrunk 0", b"stack room yes", b"!",
+    b"block is the largest yes", b"shrunk 0", b"coprocessor reported yes", b"stack room yes", b"!",
     b"date plausible yes", b"time plausible yes",
     b"mode 3 80 0", b"last row 24", b"cursor 5 7", b"cursor word 6 3",
     b"key waiting yes", b"key 97 30", b"key waiting after no",

@@ -1,25 +1,20 @@
 """The check outcomes of the built program with standard output redirected
 to a file: the report, the configuration failure and the target failure,
-on real files below a drive map."""
+on real files below a drive map. The tables of configuration failures,
+names and line-one variants are shared with the DOS build
+(tests/cases/check_outcome_cases.py, run here by test_shared_cases.py)."""
 
 import random
 import re
+import sys
 from pathlib import Path
 import unittest
 
 import harness
 from harness import Workspace, run_trund, snapshot
 
-CONFIG_FAILURE = (b"\r\nError, invalid configuration file or file not found!\r\n"
-                  b"\r\nPress any key to continue... ")
-
-
-def target_failure(name):
-    return b"\r\nError, " + name + b" not found!\r\n\r\nPress any key to continue... "
-
-
-def report(size, limit):
-    return b"\r\nCheck  " + size + b"  against  " + limit + b" \r\n"
+sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "cases"))
+from check_outcome_cases import CONFIG_FAILURE, report, target_failure  # noqa: E402
 
 
 class CheckOutcomes(unittest.TestCase):
@@ -73,24 +68,6 @@ class CheckOutcomes(unittest.TestCase):
                 self.config(b"5000", b"C:\\LOGS\\CALLS.LOG", b"D:\\ARC")
                 self.assertEqual(self.run_here(env_extra={"NO87": value}), (0, first + report(b"1234", b"5000")))
 
-    def test_configuration_failures(self):
-        cases = {
-            "empty": b"",
-            "ctrl-z first": b"\x1a5000\r\nC:\\X\r\nD:\\\r\n",
-            "blanks only": b"     ",
-            "two lines": b"5000\r\nC:\\X\r\n",
-            "one line": b"5000\r\n",
-            "beyond single": b"1E39\r\nC:\\X\r\nD:\\\r\n",
-            "bad suffix": b"1.5%\r\nC:\\X\r\nD:\\\r\n",
-            "line feeds only": b"5000\nC:\\X\nD:\\\n",
-            "item too long": b"5000\r\n" + b"A" * 32767 + b"\r\nD:\\\r\n",
-            "ctrl-z in line 2": b"5000\r\nC:\\X\x1aY\r\nD:\\\r\n",
-        }
-        for name, data in cases.items():
-            with self.subTest(name):
-                self.config(raw=data)
-                self.assertEqual(self.run_here(), (0, CONFIG_FAILURE))
-
     def test_target_failures_show_the_name_as_written(self):
         self.ws.dir("c/LOGS/ADIR")
         for name in [b"C:\\LOGS\\NOPE.LOG", b"C:\\NODIR\\X.LOG", b"C:\\LOGS\\ADIR", b"",
@@ -98,16 +75,6 @@ class CheckOutcomes(unittest.TestCase):
             with self.subTest(name):
                 self.config(b"5000", name, b"D:\\ARC")
                 self.assertEqual(self.run_here(), (0, target_failure(name)))
-
-    def test_names_reach_files_on_other_drives_in_any_case(self):
-        self.ws.write("d/Logs/Calls.Log", b"y" * 77)
-        self.ws.write("c/work/here.txt", b"z" * 9)
-        for name, size in [(b"d:\\logs\\calls.log", b"77"), (b"D:/LOGS/CALLS.LOG", b"77"),
-                           (b"here.txt", b"9"), (b"..\\WORK\\HERE.TXT", b"9"),
-                           (b"C:HERE.TXT", b"9")]:
-            with self.subTest(name):
-                self.config(b"100", name, b"D:\\ARC")
-                self.assertEqual(self.run_here(), (0, report(size, b"100")))
 
     def test_device_names_measure_one_byte(self):
         self.ws.dir("c/LOGS")
@@ -123,20 +90,6 @@ class CheckOutcomes(unittest.TestCase):
             f.truncate(16_777_217)
         self.config(b"16777216", b"C:\\BIG.LOG", b"D:\\ARC")
         self.assertEqual(self.run_here(), (0, report(b"1.677722E+07", b"1.677722E+07")))
-
-    def test_line_one_variants(self):
-        self.ws.write("c/F.LOG", b"x" * 10)
-        cases = [
-            (b"5E5\r\nC:\\F.LOG\r\nD:\\ARC\r\n", b"500000"),
-            (b"&H7A120\r\nC:\\F.LOG\r\nD:\\ARC\r\n", b"500000"),
-            (b"500000   \r\nC:\\F.LOG\r\nD:\\ARC\r\n", b"500000"),
-            (b"500000,C:\\F.LOG\r\nD:\\ARC\r\n", b"500000"),
-            (b"500000 C:\\F.LOG\r\nD:\\ARC\r\n", b"500000"),
-        ]
-        for data, limit in cases:
-            with self.subTest(data):
-                self.config(raw=data)
-                self.assertEqual(self.run_here(), (0, report(b"10", limit)))
 
     def test_over_the_limit_with_no_interpreter_fails_after_the_echo(self):
         self.ws.write("c/F.LOG", b"x" * 10)

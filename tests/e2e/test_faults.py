@@ -130,18 +130,21 @@ class ContinuousWriter(FaultRun):
                     writer.join()
                 self.assertEqual(status, 0)
                 self.assert_every_archive_sound()
-                archived = b"".join(self.archived_entries().values()).splitlines(keepends=True)
+                archived = b"".join(self.archived_entries().values())
                 # The writer makes the file anew after the delete.
-                left = []
+                left = b""
                 if os.path.exists(self.path):
                     with open(self.path, "rb") as f:
-                        left = f.read().splitlines(keepends=True)
-                # Archived lines are the first ones written, the file holds
-                # the last ones, and together they hold every line. (They
-                # overlap when the file was kept after it was archived.)
-                self.assertEqual(archived, written[:len(archived)])
-                self.assertEqual(left, written[len(written) - len(left):])
-                self.assertGreaterEqual(len(archived) + len(left), len(written), "lines were lost")
+                        left = f.read()
+                # The archive holds the first bytes written, the file the
+                # last ones, and together they hold every line. (They
+                # overlap when the file was kept after it was archived; an
+                # archiver that found a writer holding the file stops at a
+                # block, maybe within a line.)
+                everything = b"".join(written)
+                self.assertEqual(archived, everything[:len(archived)])
+                self.assertEqual(left, everything[len(everything) - len(left):])
+                self.assertGreaterEqual(len(archived) + len(left), len(everything), "lines were lost")
                 archived_rounds += bool(archived)
         self.assertGreater(archived_rounds, 0, "no round archived anything: the writer was always too fast")
 

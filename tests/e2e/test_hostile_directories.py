@@ -7,6 +7,7 @@ removed."""
 
 import os
 import shutil
+import struct
 import subprocess
 import tempfile
 import time
@@ -219,6 +220,7 @@ class HostileDirectories(unittest.TestCase):
     def log_readable_by_its_group_only(self):
         self.log.chmod(0o640)
         os.chown(self.log, 0, NOBODY)
+        modified = int(self.log.stat().st_mtime)
         done = self.trund()
         self.assertEqual(done.stderr, b"")
         archive, = self.arc.iterdir()
@@ -226,6 +228,8 @@ class HostileDirectories(unittest.TestCase):
         self.assertEqual((info.st_mode & 0o777, info.st_uid, info.st_gid), (0o640 & ~self.umask, 0, NOBODY))
         (entry, _), = self.archived()
         self.assertEqual(entry.external_attr >> 16, 0o100640)
+        # The time to the second, in UTC, as zip keeps it beside the DOS time.
+        self.assertIn(struct.pack("<HHBI", 0x5455, 5, 1, modified), entry.extra)
         unpacked = self.root / "unpacked"
         subprocess.run(["unzip", "-q", str(archive), "-d", str(unpacked)], check=True, timeout=10)
         self.assertEqual((unpacked / "CALLS.LOG").stat().st_mode & 0o777, 0o640)

@@ -27,14 +27,16 @@ libc = ctypes.CDLL(None, use_errno=True)
 libc.fallocate.argtypes = [ctypes.c_int, ctypes.c_int, ctypes.c_int64, ctypes.c_int64]
 
 # A writer of numbered lines: "hold" keeps the file open with O_APPEND,
-# "reopen" opens, appends and closes it per line, "overwrite" keeps it
-# open without O_APPEND, writing at the end it found. With "linger" it
-# holds the file on after its last line until its standard input closes.
+# "reopen" opens, appends and closes it per line, "seek" opens it per line
+# without O_APPEND, seeks to its end and writes there (as Java's
+# RandomAccessFile or Python's "r+" do), "overwrite" keeps it open without
+# O_APPEND, writing at the end it found. With "linger" it holds the file
+# on after its last line until its standard input closes.
 WRITER = r"""
 import os, sys, time
 path, mode, tag, count, rate = sys.argv[1], sys.argv[2], sys.argv[3].encode(), int(sys.argv[4]), float(sys.argv[5])
-flags = os.O_WRONLY | os.O_CREAT | (0 if mode == "overwrite" else os.O_APPEND)
-held = None if mode == "reopen" else os.open(path, flags, 0o666)
+flags = os.O_WRONLY | os.O_CREAT | (0 if mode in ("overwrite", "seek") else os.O_APPEND)
+held = None if mode in ("reopen", "seek") else os.open(path, flags, 0o666)
 if mode == "overwrite":
     os.lseek(held, 0, os.SEEK_END)
 print("ready", flush=True)
@@ -43,6 +45,7 @@ for n in range(count):
     line = b"%s %08d %s\r\n" % (tag, n, b"x" * 24)
     if held is None:
         fd = os.open(path, flags, 0o666)
+        os.lseek(fd, 0, os.SEEK_END)
         os.write(fd, line)
         os.close(fd)
     else:
@@ -106,22 +109,23 @@ class Rotation(unittest.TestCase):
         self.addCleanup(self.ws.close)
         self.root = self.ws.root
 
-    def on_collapsing_file_system(self):
+    def on_collapsing_file_system(self, ext4_options=()):
         """Moves the drives onto a file system that can remove a file's
-        head in place: the temporary directory's, else an ext4 image
-        mounted for the test; skips the test when neither can be had."""
-        if can_collapse(self.ws.root):
+        head in place: the temporary directory's, else (or when ext4
+        options are asked for) an ext4 image mounted for the test; skips
+        the test when neither can be had."""
+        if not ext4_options and can_collapse(self.ws.root):
             return
         image = self.ws.root / "ext4.img"
         mount_point = self.ws.dir("ext4")
         with open(image, "wb") as f:
             f.truncate(64 << 20)
-        made = subprocess.run(["mkfs.ext4", "-q", "-F", str(image)], capture_output=True)
+        made = subprocess.run(["mkfs.ext4", "-q", "-F"] + list(ext4_options) + [str(image)], capture_output=True)
         mounted = made.returncode == 0 and subprocess.run(
             ["mount", "-o", "loop", str(image), str(mount_point)], capture_output=True).returncode == 0
         if not mounted:
             self.skipTest("the temporary directory cannot remove a file's head in place "
-                          "(FALLOC_FL_COLLAPSE_RANGE) and no ext4 image can be mounted here")
+                          "(FALLOC_FL_COLLAPSE_RANGE) and no ext4 image %s can be mounted here" % " ".join(ext4_options))
         self.addCleanup(subprocess.run, ["umount", str(mount_point)], check=False)
         self.root = mount_point
 
@@ -176,9 +180,9 @@ class Rotation(unittest.TestCase):
     def name_of(self, configuration):
         return (configuration / "trund.cfg").read_bytes().split(b"\r\n")[1].split(b"\\")[-1].decode()
 
-    def counted(self, name):
-        """Each line of the watched file `name` with how often it is in the
-        archives (in the order they were added) and in the file."""
+    def pieces(self, name):
+        """The entries of the watched file `name` in every archive directory
+        (in the order they were added), then what is left of the file."""
         stem = name.split(".")[0]
         pieces = []
         for archive in sorted(self.arc.parent.glob("*/*.ZIP")):
@@ -190,7 +194,12 @@ class Rotation(unittest.TestCase):
         if (self.logs / name).exists():
             pieces.append((self.logs / name).read_bytes())
         self.assertEqual([p.name for p in self.logs.iterdir() if p.name.startswith(".trund-")], [])
-        return lines_of(pieces)
+        return pieces
+
+    def counted(self, name):
+        """Each line of the watched file `name` with how often it is in the
+        archives and in the file."""
+        return lines_of(self.pieces(name))
 
     def lines_in_a_block(self):
         """The most lines a head removed in place leaves to be archived again."""
@@ -290,11 +299,87 @@ class Rotation(unittest.TestCase):
                 self.assert_each_line_once("SAME.LOG", "W1", count,
                                            duplicates_allowed=runs * self.lines_in_a_block() + len(kept) * count,
                                            why=kept[:3])
-                self.assertGreater(runs, 20)
+                # Both loops ran often enough to overlap many times.
+                self.assertGreater(min(r[0] for r in results.values()), 5)
                 for directory in {self.root / "d" / "ARC", self.root / "d" / second_archive}:
                     for archive in directory.iterdir():
                         archive.unlink()
                 (self.logs / "SAME.LOG").unlink(missing_ok=True)
+
+    def test_fast_writers_of_each_kind(self):
+        """Writers at 20,000 lines a second: no NUL byte and no line lost
+        whatever they are; one that appends is rotated, and what was cut
+        in place joins up exactly with what follows it."""
+        rate, count = 20000, 40000
+        cases = [
+            # (what, writer mode, its file stays bounded)
+            ("appending, held open", "hold", True),
+            ("appending, reopened per line", "reopen", True),
+            ("seeking to the end, reopened per line", "seek", False),
+        ]
+        self.on_collapsing_file_system()
+        for what, mode, bounded in cases:
+            with self.subTest(what):
+                name = mode.upper() + ".LOG"
+                self.prepare([name], (mode,))
+                self.rate = rate
+                writer = start_helper(self, WRITER, self.logs / name, mode, "W1", count, rate)
+                runs, largest, messages, bound = self.rotate_during(writer, self.configurations[0])
+                kept = [m for m in messages if m]
+                pieces = self.pieces(name)
+                self.assertEqual(sum(p.count(b"\0") for p in pieces), 0, "NUL bytes")
+                self.assert_each_line_once(name, "W1", count, duplicates_allowed=len(kept) * count, why=kept[:3])
+                if bounded:
+                    self.assertLessEqual(largest, bound, (runs, kept[:3]))
+                if not kept:
+                    self.assertEqual(b"".join(pieces), b"".join(
+                        b"W1 %08d %s\r\n" % (n, b"x" * 24) for n in range(count)), "the entries join exactly")
+                print("%s at %d lines/s: %d runs, %d kept, largest %d bytes" % (what, rate, runs, len(kept), largest),
+                      file=sys.stderr)
+                for archive in self.arc.iterdir():
+                    archive.unlink()
+
+    def test_a_held_file_on_ext4_with_bigalloc(self):
+        """ext4 cuts in place only whole clusters there (16 KiB): the first
+        cut finds that out and keeps the file; the archivers after it take
+        whole clusters, and what is cut in place joins exactly."""
+        self.on_collapsing_file_system(("-b", "4096", "-O", "bigalloc", "-C", "16384"))
+        self.prepare(["CLUSTER.LOG"])
+        self.rate, count = 10000, 30000
+        writer = start_helper(self, WRITER, self.logs / "CLUSTER.LOG", "hold", "W1", count, self.rate)
+        runs, largest, messages, bound = self.rotate_during(writer, self.configurations[0])
+        kept = [m for m in messages if m]
+        learnt = [m for m in kept if b"clusters of 16384 bytes" in m]
+        self.assertEqual(len(learnt), 1, kept)
+        # A run that found less than a cluster in the file keeps it too.
+        self.assertEqual([m for m in kept if m not in learnt and b"less than one block (16384 bytes)" not in m], [])
+        pieces = self.pieces("CLUSTER.LOG")
+        self.assert_each_line_once("CLUSTER.LOG", "W1", count, duplicates_allowed=len(kept) * count)
+        self.assertLessEqual(largest, bound + 16384, (runs, kept))
+        if not kept:
+            self.assertEqual(b"".join(pieces), b"".join(b"W1 %08d %s\r\n" % (n, b"x" * 24) for n in range(count)))
+
+    def test_a_writer_outside_the_pid_namespace_keeps_the_file(self):
+        """trund in a PID namespace of its own (a container) cannot see a
+        writer outside it: the head is not cut under it."""
+        self.on_collapsing_file_system()
+        self.prepare(["HIDDEN.LOG"])
+        probe = subprocess.run(["unshare", "--pid", "--fork", "--mount-proc", "true"], capture_output=True)
+        if probe.returncode != 0:
+            self.skipTest("no PID namespace can be made here: %s" % probe.stderr.decode(errors="replace").strip())
+        writer = start_helper(self, WRITER, self.logs / "HIDDEN.LOG", "overwrite", "W1", 400, 1000, "linger")
+        self.assertEqual(writer.stdout.readline(), b"written\n")
+        # With a /run of its own: root's records there are keyed by process
+        # groups, whose numbers mean other processes in the namespace.
+        inside = 'mount -t tmpfs -o mode=755 tmpfs /run && exec "$0"'
+        done = subprocess.run(["unshare", "--pid", "--fork", "--mount-proc", "sh", "-c", inside,
+                               str(harness.program())],
+                              cwd=self.configurations[0], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                              stderr=subprocess.PIPE, timeout=60,
+                              env=harness.trund_environment(self.drives, {"XDG_RUNTIME_DIR": ""}))
+        self.assertIn(b"programs outside this PID namespace", done.stderr)
+        self.assertEqual((self.logs / "HIDDEN.LOG").read_bytes(),
+                         b"".join(b"W1 %08d %s\r\n" % (n, b"x" * 24) for n in range(400)))
 
     def test_a_writer_that_does_not_append_keeps_the_file(self):
         self.prepare(["OVER.LOG"])
@@ -370,6 +455,31 @@ class ArchiverAgainstTiming(unittest.TestCase):
             self.assertEqual(len(z.namelist()), 30)
             self.assertEqual(sum(1 for n in z.namelist() if n.startswith("A")), 15)
 
+    def test_temporary_archives_of_killed_archivers_go_with_the_next(self):
+        log = self.logs / "CALLS.LOG"
+        log.write_bytes(os.urandom(1 << 20) * 8)
+        (self.arc / "OTHER.ZIP.Ab3dE9").write_bytes(b"PK")
+        os.chmod(self.arc / "OTHER.ZIP.Ab3dE9", 0o600)
+        (self.arc / "NOTES.TXT.backup").write_bytes(b"kept")
+        os.chmod(self.arc / "NOTES.TXT.backup", 0o600)
+        left = 0
+        for _ in range(10):
+            archiver = self.pkzip("-a", "D:\\ARC\\ONE", "C:\\LOGS\\CALLS.LOG")
+            deadline = time.monotonic() + 30
+            while not any(p.name.startswith("ONE.ZIP.") for p in self.arc.iterdir()) and time.monotonic() < deadline:
+                time.sleep(0.001)
+            time.sleep(random.uniform(0, 0.05))
+            archiver.kill()
+            archiver.communicate(timeout=30)
+            left += sum(1 for p in self.arc.iterdir() if p.name.startswith("ONE.ZIP."))
+        self.assertGreater(left, 0, "no killed archiver left a temporary archive: nothing was tried")
+        done = self.pkzip("-a", "D:\\ARC\\ONE", "C:\\LOGS\\CALLS.LOG")
+        out, err = done.communicate(timeout=60)
+        self.assertEqual(done.returncode, 0, err)
+        self.assertEqual(sorted(p.name for p in self.arc.iterdir()), ["NOTES.TXT.backup", "ONE.ZIP"])
+        with zipfile.ZipFile(self.arc / "ONE.ZIP") as z:
+            self.assertIsNone(z.testzip())
+
     def test_a_file_renamed_over_the_watched_file_while_it_is_read(self):
         (self.logs / "CALLS.LOG").write_bytes(os.urandom(1 << 20) * 48)
         newer = self.logs / "NEWER.LOG"
@@ -422,6 +532,62 @@ class ArchiverAgainstTiming(unittest.TestCase):
             self.assertEqual(command.returncode, 1)
             self.assertIn(words, command.stderr)
             self.assertEqual(log.read_bytes(), kept)
+
+
+def run_of(group):
+    """The run key of a process group: its number and its leader's start time."""
+    fields = Path("/proc/%d/stat" % group).read_text().rsplit(")", 1)[1].split()
+    return "%d-%s" % (group, fields[19])
+
+
+class LeftoversOfKilledRuns(unittest.TestCase):
+    """What a del that was killed leaves beside the file goes with the next
+    archiver, once its run has ended and only when nothing is lost."""
+
+    def test_hidden_files_of_ended_runs(self):
+        ws = harness.Workspace()
+        self.addCleanup(ws.close)
+        logs = ws.dir("c/LOGS")
+        env = harness.trund_environment("C=%s" % (ws.root / "c"))
+        head, tail = b"archived line\r\n" * 300, b"kept line\r\n" * 20
+        ended, live = "999999-0", run_of(os.getpgrp())
+        cases = [
+            # (hidden name, its bytes, removed)
+            (".trund-new-%s-00000001" % ended, tail, True),
+            (".trund-old-%s-%d-00000002" % (ended, len(head)), head, True),
+            (".trund-old-%s-%d-00000003" % (ended, len(head)), head + tail, True),
+            (".trund-old-%s-%d-00000004" % (ended, len(head)), head + tail + b"only here\r\n", False),
+            (".trund-old-%s-%d-00000005" % (live, len(head)), head, False),
+            (".trund-new-%s-00000006" % live, tail, False),
+        ]
+        for what, contents, removed in cases:
+            with self.subTest(what):
+                log = logs / "CALLS.LOG"
+                log.write_bytes(tail)
+                (logs / what).write_bytes(contents)
+                archiver = subprocess.run([str(harness.program("pkzip")), "-a", "C:\\ARC", "C:\\LOGS\\CALLS.LOG"],
+                                          env=env, capture_output=True, timeout=30)
+                self.assertEqual(archiver.returncode, 0, archiver.stderr)
+                self.assertEqual((logs / what).exists(), not removed)
+                self.assertEqual(log.read_bytes(), tail)
+                (logs / what).unlink(missing_ok=True)
+        # The file itself under a second name is no leftover to keep.
+        os.link(logs / "CALLS.LOG", logs / (".trund-old-%s-%d-00000007" % (ended, 999999)))
+        subprocess.run([str(harness.program("pkzip")), "-a", "C:\\ARC", "C:\\LOGS\\CALLS.LOG"], env=env,
+                       capture_output=True, timeout=30, check=True)
+        self.assertEqual([p.name for p in logs.iterdir()], ["CALLS.LOG"])
+
+    def test_del_of_a_link_without_a_record_keeps_it(self):
+        ws = harness.Workspace()
+        self.addCleanup(ws.close)
+        logs = ws.dir("c/LOGS")
+        ws.write("c/LOGS/TARGET.LOG", b"line\r\n")
+        os.symlink("TARGET.LOG", logs / "LINK.LOG")
+        command = subprocess.run([str(harness.program("command")), "/C del C:\\LOGS\\LINK.LOG"], capture_output=True,
+                                 timeout=10, env=harness.trund_environment("C=%s" % (ws.root / "c")))
+        self.assertEqual(command.returncode, 1)
+        self.assertIn(b"not known to be archived", command.stderr)
+        self.assertTrue((logs / "LINK.LOG").is_symlink())
 
 
 class TrundEndedWhileTheArchiverRuns(unittest.TestCase):

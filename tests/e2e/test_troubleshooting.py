@@ -32,12 +32,19 @@ class Troubleshooting(ArchiveRun):
     def fix_with_sed(self, expression):
         subprocess.run(["sed", "-i", expression, str(self.work / "trund.cfg")], check=True)
 
-    def test_a_long_host_name_is_written_as_its_alias(self):
+    def test_a_long_host_name_gets_a_name_that_stays_put(self):
         os.rename(self.log, self.c / "LOGS/application.log")
         self.config(b"C:\\LOGS\\APPLICATION.LOG", limit=b"5000")
         self.assertEqual(self.trund(), (target_failure(b"C:\\LOGS\\APPLICATION.LOG"), b""))
+        names = {"TRUND_NAMES": "C:\\LOGS\\APP.LOG=application.log"}
+        self.config(b"C:\\LOGS\\APP.LOG", limit=b"5000")
+        self.assertEqual(self.trund(env_extra=names)[0], b"\r\nCheck  800  against  5000 \r\n")
+        # The alias the file has now moves to a long name that comes before it.
+        (self.c / "LOGS/application-audit.log").write_bytes(b"x")
         self.config(b"C:\\LOGS\\APPLIC~1.LOG", limit=b"5000")
-        self.assertEqual(self.trund()[0], b"\r\nCheck  800  against  5000 \r\n")
+        self.assertEqual(self.trund()[0], b"\r\nCheck  1  against  5000 \r\n")
+        self.config(b"C:\\LOGS\\APP.LOG", limit=b"5000")
+        self.assertEqual(self.trund(env_extra=names)[0], b"\r\nCheck  800  against  5000 \r\n")
 
     def test_without_the_drive_map_c_is_the_host_root(self):
         self.config(b"C:\\LOGS\\CALLS.LOG", limit=b"5000")

@@ -51,8 +51,14 @@ class SimPrograms final : public platform::Programs {
   std::vector<StartedCommand> requested;  // every exec asked for, started or not
   std::vector<ParseCall> parse_calls;
 
-  // A plain function 29h: the next word (blanks and tabs separate), upper
-  // case, its first 11 bytes in the name field; no drive, no extension.
+  // The drives that function 29h knows: a drive letter of another gives
+  // the drive byte 0.
+  std::string drives = "CD";
+
+  // Function 29h as DOSBox's DOS answers it: the drive (1 for A:), up to
+  // 8 bytes of name and 3 of extension in upper case; a name longer than 8
+  // bytes stops the parse after the eighth, and a backslash is part of
+  // the name.
   platform::ParsedFileName parse_file_name(std::string_view text, std::uint8_t mode) override;
   platform::Answer<platform::ChildEnd> execute(const platform::ExecRequest& request) override;
 

@@ -82,19 +82,31 @@ TEST(RecordPlace, RootsUnderRunAUsersInTheirOwnRuntimeDirectoryElseTheirHome) {
   for (const auto& c : cases) EXPECT_EQ(record_place(c.facts), c.place) << c.facts.user;
 }
 
-TEST_F(ArchiveRecordTest, ARuntimeDirectoryOthersCanReadIsNotUsed) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root keeps its records in /run/trund whatever the runtime directory";
-  ::chmod(runtime_.c_str(), 0755);
+TEST_F(ArchiveRecordTest, AUsersRecordsAreInTheirHomeWhenTheRuntimeDirectoryIsNotPrivate) {
+  constexpr uid_t nobody = 65534;
+  ::chmod(tree_.root().c_str(), 0755);
+  const std::string runtime = tree_.directory("open-runtime");
   const std::string home = tree_.directory("home");
-  const char* home_before = std::getenv("HOME");
-  const std::string saved_home = home_before != nullptr ? home_before : "";
-  ::setenv("HOME", home.c_str(), 1);
-  ::unsetenv("XDG_STATE_HOME");
-  ASSERT_EQ(keep_record("/logs/calls.log", {1, 2, 3, 4}), 0);
-  EXPECT_FALSE(std::filesystem::exists(runtime_ + "/trund"));
-  EXPECT_TRUE(std::filesystem::exists(home + "/.local/state/trund"));
-  EXPECT_TRUE(take_record("/logs/calls.log"));
-  ::setenv("HOME", saved_home.c_str(), 1);
+  ::chmod(runtime.c_str(), 0755);
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::chown(runtime.c_str(), nobody, nobody), 0);
+    ASSERT_EQ(::chown(home.c_str(), nobody, nobody), 0);
+  }
+  // As root's records are always in /run/trund: as nobody, for root.
+  EXPECT_TRUE(testing::holds_unprivileged([&] {
+    const char* home_before = std::getenv("HOME");
+    const std::string saved_home = home_before != nullptr ? home_before : "";
+    ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    ::setenv("HOME", home.c_str(), 1);
+    ::unsetenv("XDG_STATE_HOME");
+    struct stat place {};
+    const bool kept = keep_record("/logs/calls.log", {1, 2, 3, 4}) == 0 &&
+                      !std::filesystem::exists(runtime + "/trund") &&
+                      ::stat((home + "/.local/state/trund").c_str(), &place) == 0 && (place.st_mode & 0777) == 0700 &&
+                      take_record("/logs/calls.log").has_value();
+    ::setenv("HOME", saved_home.c_str(), 1);
+    return kept;
+  }));
 }
 
 // A process group whose leader has ended while one member lives on (the

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "test_values.h"
+
 #include <optional>
 #include <string>
 
@@ -21,8 +23,8 @@ namespace {
 class ArchiveStepTest : public ::testing::Test {
  protected:
   ArchiveStepTest() {
-    settings.target_file = Text("C:\\LOGS\\CALLS.LOG");
-    settings.archive_dir = Text("D:\\ARC\\");
+    settings.target_file = test_text("C:\\LOGS\\CALLS.LOG");
+    settings.archive_dir = test_text("D:\\ARC\\");
     display.show_text(0, "C:\\>trund");
     display.place_cursor(0, 1, 0);
     vectors::take_over(process, system_settings);
@@ -31,12 +33,9 @@ class ArchiveStepTest : public ::testing::Test {
 
   // The failure the step raised, if any.
   std::optional<Failure> run() {
-    try {
-      archive_step(services, settings);
-    } catch (const Failure& failure) {
-      return failure;
-    }
-    return std::nullopt;
+    const Outcome<> outcome = archive_step(services, settings);
+    if (outcome) return std::nullopt;
+    return outcome.failure();
   }
 
   std::vector<std::string> tails() const {
@@ -125,7 +124,7 @@ TEST_F(ArchiveStepTest, FailuresEndTheStepAtOnceWithTheStepsPlace) {
   for (const Case& c : cases) {
     programs.requested.clear();
     programs.script = c.script;
-    settings.archive_dir = Text(c.archive_dir);
+    settings.archive_dir = test_text(c.archive_dir);
     const std::optional<Failure> failure = run();
     ASSERT_TRUE(failure.has_value()) << c.archive_dir;
     EXPECT_EQ(failure->number(), c.number);
@@ -133,19 +132,22 @@ TEST_F(ArchiveStepTest, FailuresEndTheStepAtOnceWithTheStepsPlace) {
     EXPECT_EQ(programs.requested.size(), c.requested);
   }
   programs.requested.clear();
-  settings.archive_dir = Text(longest_dir);
+  settings.archive_dir = test_text(longest_dir);
   EXPECT_FALSE(run().has_value());
   ASSERT_EQ(programs.requested.size(), 2u);
   EXPECT_EQ(programs.requested.front().request.command_tail.front(), 127);
 }
 
-TEST_F(ArchiveStepTest, ExhaustedTextSpaceRaisesFourteenWhileBuilding) {
+TEST_F(ArchiveStepTest, ExhaustedTextSpaceRaisesFourteenWhileBuildingAndLetsGoOfWhatItMade) {
   const std::size_t saved = TextSpace::capacity();
-  TextSpace::set_capacity(TextSpace::in_use() + 20);
+  const std::size_t in_use = TextSpace::in_use();
+  TextSpace::set_capacity(in_use + 20);
   const std::optional<Failure> failure = run();
   TextSpace::set_capacity(saved);
   ASSERT_TRUE(failure.has_value());
   EXPECT_EQ(failure->number(), error::out_of_string_space);
+  EXPECT_EQ(failure->place(), steps::build_commands);
+  EXPECT_EQ(TextSpace::in_use(), in_use) << "the abandoned step's texts were given back";
   EXPECT_TRUE(programs.requested.empty());
 }
 

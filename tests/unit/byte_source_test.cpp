@@ -6,6 +6,7 @@
 
 #include "byte_sources.h"
 #include "failure_of.h"
+#include "test_values.h"
 
 namespace trund {
 namespace {
@@ -26,7 +27,7 @@ TEST(ByteSource, ADiskFileIsReadIn512ByteBlocksUntilAReadOfNothing) {
   ByteSource source = sim.disk_file(bytes);
   EXPECT_EQ(SimSources::rest(source), bytes);
   EXPECT_EQ(requested_sizes(sim.files), (std::vector<std::size_t>{512, 512, 512, 512}));
-  EXPECT_EQ(source.next(), std::nullopt);
+  EXPECT_EQ(value_of(source.next()), std::nullopt);
   EXPECT_EQ(sim.files.reads.size(), 4u) << "the end stays without asking DOS again";
 }
 
@@ -41,24 +42,24 @@ TEST(ByteSource, CtrlZEndsADiskFileForGood) {
   SimSources sim;
   ByteSource source = sim.disk_file("ab\x1a" "cd");
   EXPECT_EQ(SimSources::rest(source), "ab");
-  EXPECT_EQ(source.next(), std::nullopt);
+  EXPECT_EQ(value_of(source.next()), std::nullopt);
   EXPECT_EQ(sim.files.reads.size(), 1u);
 }
 
 TEST(ByteSource, UnreadDeliversTheSameByteAgainAlsoAcrossARefill) {
   SimSources sim;
   ByteSource source = sim.disk_file(std::string(512, 'x') + "yz");
-  for (int i = 0; i < 512; ++i) source.next();
-  EXPECT_EQ(source.next(), 'y');
+  for (int i = 0; i < 512; ++i) value_of(source.next());
+  EXPECT_EQ(value_of(source.next()), 'y');
   source.unread();
-  EXPECT_EQ(source.next(), 'y');
-  EXPECT_EQ(source.next(), 'z');
+  EXPECT_EQ(value_of(source.next()), 'y');
+  EXPECT_EQ(value_of(source.next()), 'z');
 
   ByteSource device = sim.character_device("pq");
-  EXPECT_EQ(device.next(), 'p');
+  EXPECT_EQ(value_of(device.next()), 'p');
   device.unread();
-  EXPECT_EQ(device.next(), 'p');
-  EXPECT_EQ(device.next(), 'q');
+  EXPECT_EQ(value_of(device.next()), 'p');
+  EXPECT_EQ(value_of(device.next()), 'q');
 }
 
 TEST(ByteSource, AFailedReadRaisesByTheKindOfUnitAndTheExtendedError) {
@@ -87,7 +88,7 @@ TEST(ByteSource, AFailedReadRaisesByTheKindOfUnitAndTheExtendedError) {
     sim.files.scripted_extended_error = c.extended;
     ByteSource source = c.character_device ? sim.character_device("abc") : sim.disk_file("abc");
     sim.files.refuse(sim::Call::read, c.character_device ? "C:\\TTY" : "C:\\IN.TXT", c.refusal);
-    EXPECT_EQ(failure_of([&] { source.next(); }), c.expected) << c.character_device << " " << int{c.version.major};
+    EXPECT_EQ(failure_of([&] { return source.next(); }), c.expected) << c.character_device << " " << int{c.version.major};
   }
 }
 

@@ -7,6 +7,7 @@
 #include "services/byte_source.h"
 #include "sim/sim_files.h"
 #include "sim/sim_process.h"
+#include "test_values.h"
 
 namespace trund::testing {
 
@@ -28,7 +29,7 @@ struct SimSources {
   // What the source still delivers.
   static std::string rest(ByteSource& source) {
     std::string bytes;
-    while (const auto byte = source.next()) bytes.push_back(static_cast<char>(*byte));
+    while (const auto byte = value_of(source.next())) bytes.push_back(static_cast<char>(*byte));
     return bytes;
   }
 };

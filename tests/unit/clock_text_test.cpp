@@ -5,6 +5,7 @@
 #include <string>
 
 #include "sim/sim_clock.h"
+#include "test_values.h"
 
 namespace trund {
 namespace {
@@ -23,15 +24,15 @@ TEST(TimeText, RoundsToTheNearestSecondWithoutWrappingTheHour) {
   for (const TimeCase& c : cases) {
     sim::SimClock clock;
     clock.readings = {c.reading};
-    EXPECT_EQ(time_text(clock).bytes(), c.text) << c.text;
+    EXPECT_EQ(value_of(time_text(clock)).bytes(), c.text) << c.text;
   }
 }
 
 TEST(TimeText, EachCallReadsTheClockAgain) {
   sim::SimClock clock;
   clock.readings = {{10, 59, 59, 40}, {10, 59, 59, 55}};
-  EXPECT_EQ(time_text(clock).bytes(), "10:59:59");
-  EXPECT_EQ(time_text(clock).bytes(), "11:00:00");
+  EXPECT_EQ(value_of(time_text(clock)).bytes(), "10:59:59");
+  EXPECT_EQ(value_of(time_text(clock)).bytes(), "11:00:00");
   EXPECT_EQ(clock.time_reads, 2);
 }
 
@@ -51,7 +52,7 @@ TEST(DateText, MonthDayAndYearWithTheCenturyRule) {
   for (const DateCase& c : cases) {
     sim::SimClock clock;
     clock.today = c.reading;
-    EXPECT_EQ(date_text(clock).bytes(), c.text) << c.text;
+    EXPECT_EQ(value_of(date_text(clock)).bytes(), c.text) << c.text;
   }
 }
 

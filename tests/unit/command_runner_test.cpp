@@ -5,6 +5,7 @@
 #include <string>
 
 #include "failure_of.h"
+#include "test_values.h"
 #include "saved_text_space.h"
 #include "services/ctrl_break.h"
 #include "services/interrupt_vectors.h"
@@ -37,7 +38,7 @@ class CommandRunnerTest : public ::testing::Test {
   }
 
   ErrorNumber failure_of_run(const std::string& command) {
-    return testing::failure_of([&] { runner.run_command(Text(command)); });
+    return testing::failure_of([&] { return runner.run_command(test_text(command)); });
   }
 
   // What run_command puts back, whatever happened to the child.
@@ -64,7 +65,7 @@ class CommandRunnerTest : public ::testing::Test {
 TEST_F(CommandRunnerTest, TheWorkedExampleRunsWithTheMachineHandedOver) {
   display.place_cursor(0, 4, 0);
   console.console_start();
-  console.print_text(Text("ab"));
+  console.print_text(test_text("ab"));
   sim::SimCursor cursor_for_child;
   std::uint16_t shape_for_child = 0;
   programs.script.push_back({platform::ChildEnd{3}, [&] {
@@ -72,7 +73,7 @@ TEST_F(CommandRunnerTest, TheWorkedExampleRunsWithTheMachineHandedOver) {
                                shape_for_child = display.shape;
                              }});
 
-  EXPECT_EQ(runner.run_command(Text(worked_example)), 3);
+  EXPECT_EQ(value_of(runner.run_command(test_text(worked_example))), 3);
 
   ASSERT_EQ(programs.requested.size(), 1u);
   const sim::StartedCommand& run = programs.requested.front();
@@ -82,7 +83,8 @@ TEST_F(CommandRunnerTest, TheWorkedExampleRunsWithTheMachineHandedOver) {
   EXPECT_EQ(run.request.command_tail.back(), 0x0D);
   // The program name is passed over; function 29h reads the next two words.
   EXPECT_EQ(sim::block_name(run.request.first_block), "-A         ");
-  EXPECT_EQ(sim::block_name(run.request.second_block), "D:\\ARC\\0609");
+  EXPECT_EQ(run.request.second_block[0], 4);  // D:
+  EXPECT_EQ(sim::block_name(run.request.second_block), "\\ARC\\060   ");
   ASSERT_EQ(programs.parse_calls.size(), 2u);
   EXPECT_EQ(programs.parse_calls[0].text, " -a D:\\ARC\\060905 C:\\LOGS\\CALLS.LOG");
   EXPECT_EQ(programs.parse_calls[0].mode, 0x01);
@@ -107,7 +109,7 @@ TEST_F(CommandRunnerTest, TheWorkedExampleRunsWithTheMachineHandedOver) {
 }
 
 TEST_F(CommandRunnerTest, TheLongestCommandRunsAndALongerOneTouchesNothing) {
-  EXPECT_EQ(runner.run_command(Text(std::string(124, 'x'))), 0);
+  EXPECT_EQ(value_of(runner.run_command(test_text(std::string(124, 'x')))), 0);
   ASSERT_EQ(programs.requested.size(), 1u);
   EXPECT_EQ(programs.requested.front().request.command_tail.front(), 127);
 
@@ -126,7 +128,7 @@ TEST_F(CommandRunnerTest, TheLongestCommandRunsAndALongerOneTouchesNothing) {
 
 TEST_F(CommandRunnerTest, WithoutComspecTheInterpreterIsCommandComInTheRoot) {
   process.environment_entries = {"comspec=C:\\LOWER.COM", "COMSPECX=C:\\OTHER.COM"};
-  runner.run_command(Text("del X"));
+  value_of(runner.run_command(test_text("del X")));
   ASSERT_EQ(programs.requested.size(), 1u);
   EXPECT_EQ(programs.requested.front().request.interpreter_path, "\\COMMAND.COM");
 }
@@ -174,7 +176,7 @@ TEST_F(CommandRunnerTest, MemoryIsTakenBackAsFarAsTheChildLeftIt) {
                                  process.free_paragraphs =
                                      static_cast<std::uint16_t>(process.free_paragraphs + c.free_paragraphs_change);
                                }});
-    EXPECT_EQ(runner.run_command(Text("del X")), 0);
+    EXPECT_EQ(value_of(runner.run_command(test_text("del X"))), 0);
     EXPECT_EQ(process.resize_requests, c.requests);
     expect_machine_taken_back(c.block);
     EXPECT_EQ(TextSpace::capacity(), std::size_t{c.block - 0x1000u} * 16);
@@ -209,16 +211,16 @@ TEST_F(CommandRunnerTest, MemoryThatCannotBeTakenBackRaisesSevenWithTheRestTaken
 // use are still the program's, in the block it kept, and the store holds
 // no more than that block.
 TEST_F(CommandRunnerTest, AChildThatKeepsItsMemoryLeavesTheStoreTheKeptBlock) {
-  const Text settings_text(std::string(1000, 's'));
+  const Text settings_text = test_text(std::string(1000, 's'));
   programs.script.push_back({platform::ChildEnd{0}, [&] { process.free_paragraphs = 0; }});
-  EXPECT_EQ(runner.run_command(Text("del X")), 0);
+  EXPECT_EQ(value_of(runner.run_command(test_text("del X"))), 0);
   // 1000 and 5 bytes in use: 63 paragraphs kept, 63 taken back.
   EXPECT_EQ(programs.requested.front().machine.block_paragraphs, 0x1000 + 63);
   expect_machine_taken_back(0x1000 + 63);
   EXPECT_EQ(TextSpace::capacity(), std::size_t{63} * 16);
   EXPECT_EQ(settings_text.bytes(), std::string(1000, 's'));
   // Room for the spare bytes of the last paragraph, not for more.
-  EXPECT_EQ(testing::failure_of([] { Text(std::string(63 * 16 - 1000 + 1, 'n')); }), error::out_of_string_space);
+  EXPECT_EQ(testing::failure_of([] { return Text::of(std::string(63 * 16 - 1000 + 1, 'n')); }), error::out_of_string_space);
 }
 
 // A child that cuts the program's block below its texts and takes the
@@ -230,7 +232,7 @@ TEST_F(CommandRunnerTest, ABlockCutBelowTheTextsInUseIsFarHeapCorrupt) {
                              }});
   EXPECT_EQ(failure_of_run("del X"), error::far_heap_corrupt);
   EXPECT_EQ(TextSpace::capacity(), 0u);
-  EXPECT_EQ(testing::failure_of([] { Text("x"); }), error::out_of_string_space);
+  EXPECT_EQ(testing::failure_of([] { return Text::of("x"); }), error::out_of_string_space);
 }
 
 TEST_F(CommandRunnerTest, DamagedMemoryBookkeepingIsAStartUpFailure) {
@@ -260,19 +262,19 @@ TEST_F(CommandRunnerTest, DamagedMemoryBookkeepingIsAStartUpFailure) {
 
 TEST_F(CommandRunnerTest, TheCtrlBreakSettingTheChildLeavesBecomesTheSystems) {
   programs.script.push_back({platform::ChildEnd{0}, [&] { process.set_ctrl_break_checking(false); }});
-  runner.run_command(Text("del X"));
+  value_of(runner.run_command(test_text("del X")));
   EXPECT_FALSE(settings.ctrl_break_checking);
   EXPECT_FALSE(process.ctrl_break);
-  runner.run_command(Text("del Y"));
+  value_of(runner.run_command(test_text("del Y")));
   EXPECT_FALSE(programs.requested.back().machine.ctrl_break);
 }
 
 TEST_F(CommandRunnerTest, AChildThatLeavesTheCursorOnTheBottomRowMakesANewLine) {
-  console.print_text(Text("before"));
+  console.print_text(test_text("before"));
   display.show_text(23, "child output on row 24");
   programs.script.push_back({platform::ChildEnd{0}, [&] { display.place_cursor(0, 24, 7); }});
-  runner.run_command(Text("del X"));
-  console.print_text(Text("next"));
+  value_of(runner.run_command(test_text("del X")));
+  console.print_text(test_text("next"));
   // The text window (rows 1 to 24) scrolled up one row; row 25 kept still.
   EXPECT_EQ(display.row_text(22).substr(0, 22), "child output on row 24");
   EXPECT_EQ(display.row_text(23).substr(0, 5), "next ");

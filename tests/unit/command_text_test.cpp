@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "failure_of.h"
+#include "test_values.h"
 
 namespace trund {
 namespace {
@@ -13,7 +14,7 @@ namespace {
 TEST(CommandTail, LengthByteSwitchCommandAndCarriageReturn) {
   const std::string command = "pkzip -a D:\\ARC\\060905 C:\\LOGS\\CALLS.LOG";
   ASSERT_EQ(command.size(), 40u);
-  const std::vector<std::uint8_t> tail = command_tail(Text(command));
+  const std::vector<std::uint8_t> tail = value_of(command_tail(test_text(command)));
   ASSERT_EQ(tail.size(), 45u);
   EXPECT_EQ(tail.front(), 43);
   EXPECT_EQ(std::string(tail.begin() + 1, tail.end() - 1), "/C " + command);
@@ -21,11 +22,11 @@ TEST(CommandTail, LengthByteSwitchCommandAndCarriageReturn) {
 }
 
 TEST(CommandTail, TheLongestCommandIs124Bytes) {
-  const std::vector<std::uint8_t> longest = command_tail(Text(std::string(124, 'x')));
+  const std::vector<std::uint8_t> longest = value_of(command_tail(test_text(std::string(124, 'x'))));
   EXPECT_EQ(longest.front(), 127);
   EXPECT_EQ(longest.size(), 129u);
-  EXPECT_EQ(command_tail(Text()).front(), 3);
-  EXPECT_EQ(testing::failure_of([] { command_tail(Text(std::string(125, 'x'))); }), error::illegal_function_call);
+  EXPECT_EQ(value_of(command_tail(Text())).front(), 3);
+  EXPECT_EQ(testing::failure_of([] { return command_tail(test_text(std::string(125, 'x'))); }), error::illegal_function_call);
 }
 
 struct EnvironmentCase {

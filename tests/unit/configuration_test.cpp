@@ -23,7 +23,7 @@ struct ConfigurationFile {
     files.add_file(std::string(configuration_name), bytes);
   }
   ErrorNumber read() {
-    return failure_of([&] { read_configuration(input, settings); });
+    return failure_of([&] { return read_configuration(input, settings); });
   }
 
   sim::SimFiles files;
@@ -145,7 +145,7 @@ TEST(Configuration, TheFileStaysOpenOnItsChannel) {
   ConfigurationFile file("1\r\nC:\\X\r\nD:\\ARC\r\n");
   ASSERT_EQ(file.read(), 0);
   EXPECT_EQ(file.files.opened_names, (std::vector<std::string>{std::string(configuration_name)}));
-  EXPECT_EQ(failure_of([&] { file.input.select_input_channel(file_channel); }), 0);
+  EXPECT_EQ(failure_of([&] { return file.input.select_input_channel(file_channel); }), 0);
   EXPECT_EQ(file.files.open_handle_count(), 1u);
 }
 
@@ -206,7 +206,7 @@ TEST(Configuration, AFileThatCannotBeOpenedRaisesTheNumberOfTheDosAnswer) {
     }
     FileInput input{files, process};
     Settings settings;
-    EXPECT_EQ(failure_of([&] { read_configuration(input, settings); }), c.expected) << c.expected;
+    EXPECT_EQ(failure_of([&] { return read_configuration(input, settings); }), c.expected) << c.expected;
     EXPECT_EQ(files.open_handle_count(), 0u);
   }
 }
@@ -217,7 +217,7 @@ TEST(Configuration, AFileOnABadDriveRaisesTheNumberOfItsRead) {
   EXPECT_EQ(file.read(), 72);
   file.files.unreadable_current_directories.insert('C');
   FileInput fresh{file.files, file.process};
-  EXPECT_EQ(failure_of([&] { read_configuration(fresh, file.settings); }), 68);
+  EXPECT_EQ(failure_of([&] { return read_configuration(fresh, file.settings); }), 68);
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 // ways of storing an item.
 #include <gtest/gtest.h>
 
+#include "test_values.h"
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -42,71 +44,71 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         LayoutCase{"ExactlyFullRowThenLineEndLeavesNoEmptyRow",
                    [](Console& c) {
-                     c.print_text_line(Text(a80));
-                     c.print_text(Text("b"));
+                     c.print_text_line(test_text(a80));
+                     c.print_text(test_text("b"));
                    },
                    {a80, "b", ""}, {2, 2}},
         LayoutCase{"OneByteMoreThanARowWrapsItsLastByte",
-                   [](Console& c) { c.print_text(Text(a80 + "b")); }, {a80, "b", ""}, {2, 2}},
-        LayoutCase{"FullRowDefersTheWrap", [](Console& c) { c.print_text(Text(a80)); }, {a80, ""}, {1, 81}},
+                   [](Console& c) { c.print_text(test_text(a80 + "b")); }, {a80, "b", ""}, {2, 2}},
+        LayoutCase{"FullRowDefersTheWrap", [](Console& c) { c.print_text(test_text(a80)); }, {a80, ""}, {1, 81}},
         LayoutCase{"EmptyTextOnAFullRowMakesNoLineEnd",
                    [](Console& c) {
-                     c.print_text(Text(a80));
+                     c.print_text(test_text(a80));
                      c.print_text(Text());
                    },
                    {a80, ""}, {1, 81}},
         LayoutCase{"EmptyLineFromAFullRowAdvancesOneRow",
                    [](Console& c) {
-                     c.print_text(Text(a80));
+                     c.print_text(test_text(a80));
                      c.print_text_line(Text());
                      c.print_text_line(Text());
-                     c.print_text(Text("c"));
+                     c.print_text(test_text("c"));
                    },
                    {a80, "", "c"}, {3, 2}},
         // "An empty line" is one line end: away from column 1 it ends the
         // line and leaves no empty row.
         LayoutCase{"EmptyLineAwayFromColumnOneOnlyEndsTheLine",
                    [](Console& c) {
-                     c.print_text(Text("ab"));
+                     c.print_text(test_text("ab"));
                      c.print_text_line(Text());
-                     c.print_text(Text("c"));
+                     c.print_text(test_text("c"));
                    },
                    {"ab", "c", ""}, {2, 2}},
         LayoutCase{"NameThatDoesNotFitBeginsTheNextRow",
                    [](Console& c) {
-                     c.print_text(Text("Error, "));
-                     c.print_text(Text(name74));
-                     c.print_text_line(Text(" not found!"));
+                     c.print_text(test_text("Error, "));
+                     c.print_text(test_text(name74));
+                     c.print_text_line(test_text(" not found!"));
                    },
                    {"Error,", name74, " not found!", ""}, {4, 1}},
         LayoutCase{"NameThatFillsTheRowPushesTheRestToTheNext",
                    [](Console& c) {
-                     c.print_text(Text("Error, "));
-                     c.print_text(Text(name73));
-                     c.print_text_line(Text(" not found!"));
+                     c.print_text(test_text("Error, "));
+                     c.print_text(test_text(name73));
+                     c.print_text_line(test_text(" not found!"));
                    },
                    {"Error, " + name73, " not found!", ""}, {3, 1}},
         LayoutCase{"ItemOfTheLastFreeColumnsStaysOnTheRow",
                    [](Console& c) {
-                     c.print_text(Text(std::string(74, 'x')));
-                     c.print_text(Text("123456"));
+                     c.print_text(test_text(std::string(74, 'x')));
+                     c.print_text(test_text("123456"));
                    },
                    {std::string(74, 'x') + "123456", ""}, {1, 81}},
         LayoutCase{"LongItemBeginsAtColumnOneAndWraps",
                    [](Console& c) {
-                     c.print_text(Text("ab"));
-                     c.print_text(Text(std::string(85, 'L')));
+                     c.print_text(test_text("ab"));
+                     c.print_text(test_text(std::string(85, 'L')));
                    },
                    {"ab", std::string(80, 'L'), "LLLLL"}, {3, 6}},
         LayoutCase{"CarriageReturnInsideATextIsALineEnd",
-                   [](Console& c) { c.print_text(Text("one\rtwo\nthree")); }, {"one", "two", "three"}, {3, 6}}),
+                   [](Console& c) { c.print_text(test_text("one\rtwo\nthree")); }, {"one", "two", "three"}, {3, 6}}),
     [](const testing::TestParamInfo<LayoutCase>& case_info) { return std::string(case_info.param.name); });
 
 TEST(ConsoleDisplay, LineEndOnTheBottomWindowRowScrollsTheWindowButNotRowR) {
   SimulatedPc pc;
   pc.label_rows();
   pc.start_at(24, 1);
-  pc.console.print_text_line(Text("bottom"));
+  pc.console.print_text_line(test_text("bottom"));
   EXPECT_EQ(pc.row(1), "row 2");
   EXPECT_EQ(pc.row(22), "row 23");
   EXPECT_EQ(pc.row(23), "bottom");
@@ -122,8 +124,8 @@ TEST(ConsoleDisplay, StartedOnRowRTheFirstOutputScrollsOnceAndShowsOnRowRMinusOn
   pc.start_at(25, 6);
   EXPECT_TRUE(pc.display.calls.empty()) << "console_start changed the display";
   EXPECT_EQ(pc.position(), (ScreenPosition{24, 6}));
-  pc.console.print_text(Text("first"));
-  pc.console.print_text(Text(" second"));
+  pc.console.print_text(test_text("first"));
+  pc.console.print_text(test_text(" second"));
   EXPECT_EQ(pc.row(23), "row 24");
   EXPECT_EQ(pc.row(24), "     first second");
   EXPECT_EQ(pc.row(25), "row 25");
@@ -137,7 +139,7 @@ TEST(ConsoleDisplay, StartedOnRowRAFirstLineEndScrollsTwice) {
   pc.label_rows();
   pc.start_at(25, 1);
   pc.console.print_text_line(Text());
-  pc.console.print_text(Text("next"));
+  pc.console.print_text(test_text("next"));
   const std::vector<std::string> rows_21_to_25{"row 23", "row 24", "", "next", "row 25"};
   for (int row = 21; row <= 25; ++row) {
     EXPECT_EQ(pc.row(row), rows_21_to_25[static_cast<std::size_t>(row - 21)]) << "row " << row;
@@ -188,7 +190,7 @@ TEST_P(Tabs, WriteBlanksUpToTheNextStopOrTheFullRow) {
   SimulatedPc pc(static_cast<std::uint8_t>(tab.columns), 25);
   for (std::uint8_t row = 0; row < 3; ++row) pc.display.show_text(row, std::string(width, '#'));
   pc.start_at(1, 1);
-  pc.console.print_text(Text(std::string(static_cast<std::size_t>(tab.start_column - 1), '.') + "\tZ"));
+  pc.console.print_text(test_text(std::string(static_cast<std::size_t>(tab.start_column - 1), '.') + "\tZ"));
   for (std::size_t index = 0; index < tab.rows.size(); ++index) {
     EXPECT_EQ(pc.row(static_cast<int>(index) + 1), tab.rows[index]) << "row " << index + 1;
   }
@@ -219,7 +221,7 @@ TEST_P(ControlMoves, MoveTheOutputPositionAndWriteNoCell) {
   SimulatedPc pc;
   pc.label_rows();
   pc.start_at(GetParam().before.row, GetParam().before.column);
-  pc.console.print_text(Text(std::string(1, static_cast<char>(GetParam().code))));
+  pc.console.print_text(test_text(std::string(1, static_cast<char>(GetParam().code))));
   EXPECT_EQ(pc.position(), GetParam().after);
   EXPECT_EQ(pc.calls_starting("store_cells"), 0);
   EXPECT_EQ(pc.calls_starting("scroll_up"), 0);
@@ -251,7 +253,7 @@ class FullRowControls : public testing::TestWithParam<ControlCase> {};
 TEST_P(FullRowControls, ActFromColumnWPlusOne) {
   SimulatedPc pc;
   pc.start_at(GetParam().before.row, 1);
-  pc.console.print_text(Text(std::string(80, 'p') + static_cast<char>(GetParam().code)));
+  pc.console.print_text(test_text(std::string(80, 'p') + static_cast<char>(GetParam().code)));
   EXPECT_EQ(pc.position(), GetParam().after);
 }
 
@@ -267,7 +269,7 @@ INSTANTIATE_TEST_SUITE_P(Console, FullRowControls,
 TEST(ConsoleDisplay, BeepWritesNoCellAndKeepsThePosition) {
   SimulatedPc pc;
   pc.start_at(5, 10);
-  pc.console.print_text(Text("\a"));
+  pc.console.print_text(test_text("\a"));
   EXPECT_EQ(pc.display.beeps, 1);
   EXPECT_EQ(pc.calls_starting("store_cells"), 0);
   EXPECT_EQ(pc.position(), (ScreenPosition{5, 10}));
@@ -277,7 +279,7 @@ TEST(ConsoleDisplay, FormFeedClearsTheScreen) {
   SimulatedPc pc;
   pc.label_rows();
   pc.start_at(5, 10);
-  pc.console.print_text(Text("x\fy"));
+  pc.console.print_text(test_text("x\fy"));
   EXPECT_EQ(pc.row(1), "y");
   for (int row = 2; row <= 25; ++row) EXPECT_EQ(pc.row(row), "") << "row " << row;
   EXPECT_EQ(pc.position(), (ScreenPosition{1, 2}));
@@ -287,7 +289,7 @@ TEST(ConsoleDisplay, LineFeedOnTheBottomWindowRowScrolls) {
   SimulatedPc pc;
   pc.label_rows();
   pc.start_at(24, 3);
-  pc.console.print_text(Text("\n"));
+  pc.console.print_text(test_text("\n"));
   EXPECT_EQ(pc.position(), (ScreenPosition{24, 1}));
   EXPECT_EQ(pc.row(23), "row 24");
   EXPECT_EQ(pc.row(25), "row 25");
@@ -302,7 +304,7 @@ TEST(ConsoleDisplay, GlyphCodesAreStoredAsCharacters) {
   glyphs += "\x7F\x80\xFF";
   SimulatedPc pc;
   pc.start_cleared();
-  pc.console.print_text(Text(glyphs));
+  pc.console.print_text(test_text(glyphs));
   EXPECT_EQ(pc.display.row_text(0).substr(0, glyphs.size()), glyphs);
   EXPECT_EQ(pc.position(), (ScreenPosition{1, static_cast<int>(glyphs.size()) + 1}));
   EXPECT_EQ(pc.display.cell(0, 0, 0).attribute, 0x07);
@@ -324,7 +326,7 @@ TEST_P(StoreWays, GiveTheSameScreen) {
     auto pc = std::make_unique<SimulatedPc>();
     pc->label_rows();
     pc->start_at(5, 3);
-    for (const std::string& item : items) pc->console.print_text(Text(item));
+    for (const std::string& item : items) pc->console.print_text(test_text(item));
     return pc;
   };
   const auto one = render(GetParam().one_way);
@@ -347,7 +349,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ConsoleDisplay, ItemThatFitsIsOneRunWithOneCursorWordUpdate) {
   SimulatedPc pc;
   pc.start_at(5, 3);
-  pc.console.print_text(Text("Hello"));
+  pc.console.print_text(test_text("Hello"));
   const std::vector<std::string> expected{"set_cursor_shape 2707", "store_cells 0 4,2 07 \"Hello\"",
                                           "set_cursor_word 0 4,7"};
   EXPECT_EQ(pc.display.calls, expected);
@@ -357,15 +359,15 @@ TEST(ConsoleDisplay, ItemThatFitsIsOneRunWithOneCursorWordUpdate) {
 TEST(ConsoleDisplay, CursorWordFollowsARunThatEndsPastTheLastColumn) {
   SimulatedPc pc;
   pc.start_cleared();
-  pc.console.print_text(Text(std::string(80, 'f')));
+  pc.console.print_text(test_text(std::string(80, 'f')));
   EXPECT_EQ(pc.display.cursor_words[0], (sim::SimCursor{0, 80}));
 }
 
 TEST(ConsoleDisplay, CursorIsHiddenOnceAtTheFirstPrint) {
   SimulatedPc pc;
   pc.start_at(3, 1);
-  pc.console.print_text(Text("a"));
-  pc.console.print_text_line(Text("b"));
+  pc.console.print_text(test_text("a"));
+  pc.console.print_text_line(test_text("b"));
   pc.console.clear_screen();
   EXPECT_EQ(pc.calls_starting("set_cursor_shape"), 1);
   EXPECT_EQ(pc.display.shape, platform::hidden_cursor_shape);
@@ -391,7 +393,7 @@ TEST_P(ScreenSizes, WrapScrollAndClearFollowTheMode) {
   EXPECT_EQ(pc.console.state().screen_rows, size.console_rows);
 
   const std::string full(size.columns, 'w');
-  pc.console.print_text(Text(full + "x"));
+  pc.console.print_text(test_text(full + "x"));
   EXPECT_EQ(pc.row(size.console_rows - 2), full);
   EXPECT_EQ(pc.row(size.console_rows - 1), "x");
   EXPECT_EQ(pc.row(size.console_rows), "row " + std::to_string(size.console_rows));
@@ -416,7 +418,7 @@ TEST(ConsoleDisplay, WritesToThePageActiveAtStart) {
   pc.display.active_page = 2;
   pc.display.place_cursor(2, 6, 0);
   pc.console.console_start();
-  pc.console.print_text(Text("paged"));
+  pc.console.print_text(test_text("paged"));
   EXPECT_EQ(pc.display.row_text(6).substr(0, 5), "paged");
   EXPECT_EQ(pc.display.page_cells(0), sim::SimDisplay().page_cells(0)) << "page 0 was written";
   EXPECT_EQ(pc.display.cursor_words[2], (sim::SimCursor{6, 5}));

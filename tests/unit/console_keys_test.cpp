@@ -7,6 +7,7 @@
 
 #include "console_fixture.h"
 #include "services/failure.h"
+#include "test_values.h"
 
 namespace trund {
 namespace {
@@ -26,7 +27,7 @@ TEST_P(PollKey, GivesTheKeyText) {
   pc.keyboard.flags = GetParam().enhanced ? sim::SimKeyboard::enhanced_keyboard_flag : 0;
   pc.keyboard.keys.assign(GetParam().typed.begin(), GetParam().typed.end());
   pc.console.console_start();
-  EXPECT_EQ(pc.console.poll_key().bytes(), GetParam().result);
+  EXPECT_EQ(value_of(pc.console.poll_key()).bytes(), GetParam().result);
   EXPECT_EQ(pc.keyboard.keys.size(), GetParam().left);
   EXPECT_TRUE(pc.display.calls.empty()) << "a key was echoed";
 }
@@ -66,7 +67,7 @@ TEST(ConsoleKeys, ExtendedKeysGiveTheirScanOnlyWhenRecognised) {
     SimulatedPc pc;
     pc.keyboard.type(0x00, static_cast<std::uint8_t>(scan));
     pc.console.console_start();
-    const std::string result(pc.console.poll_key().bytes());
+    const std::string result(value_of(pc.console.poll_key()).bytes());
     const std::string extended_text{'\0', static_cast<char>(scan)};
     EXPECT_EQ(result, expected ? extended_text : std::string()) << "scan " << scan;
   }
@@ -86,7 +87,7 @@ TEST_P(KeyboardFunctions, AreTheEnhancedOnesOnlyForA101KeyKeyboardOnAKnownModel)
   pc.keyboard.model = GetParam().model;
   pc.keyboard.type('x', 0x2D);
   pc.console.console_start();
-  pc.console.poll_key();
+  value_of(pc.console.poll_key());
   const std::uint8_t waiting = GetParam().enhanced ? 0x11 : 0x01;
   const std::uint8_t take = GetParam().enhanced ? 0x10 : 0x00;
   EXPECT_EQ(pc.keyboard.function_calls, (std::map<std::uint8_t, int>{{take, 1}, {waiting, 1}}));
@@ -109,23 +110,27 @@ struct RedirectedKeysPc : SimulatedPc {
 
 TEST(ConsoleKeys, RedirectedInputGivesItsBytesOneByOneThenEndsTheProgram) {
   RedirectedKeysPc pc("a\0\xFD"s);
-  EXPECT_EQ(pc.console.poll_key().bytes(), "a");
-  EXPECT_EQ(pc.console.poll_key().bytes(), "\0"s);
-  EXPECT_EQ(pc.console.poll_key().bytes(), "\xFD");
-  EXPECT_THROW(pc.console.poll_key(), NormalEnd);
+  EXPECT_EQ(value_of(pc.console.poll_key()).bytes(), "a");
+  EXPECT_EQ(value_of(pc.console.poll_key()).bytes(), "\0"s);
+  EXPECT_EQ(value_of(pc.console.poll_key()).bytes(), "\xFD");
+  const Outcome<Text> ended = pc.console.poll_key();
+  ASSERT_FALSE(ended);
+  EXPECT_TRUE(ended.failure().is_normal_end());
   EXPECT_EQ(pc.keyboard.keys.size(), 1U) << "the keyboard was read";
   EXPECT_TRUE(pc.keyboard.function_calls.empty());
 }
 
 TEST(ConsoleKeys, EmptyRedirectedInputEndsTheProgramAtTheFirstPoll) {
   RedirectedKeysPc pc("");
-  EXPECT_THROW(pc.console.poll_key(), NormalEnd);
+  const Outcome<Text> ended = pc.console.poll_key();
+  ASSERT_FALSE(ended);
+  EXPECT_TRUE(ended.failure().is_normal_end());
 }
 
 TEST(ConsoleKeys, FailedReadOfRedirectedInputGivesOneByte) {
   RedirectedKeysPc pc("abc");
   pc.handles.reads_fail = true;
-  EXPECT_EQ(pc.console.poll_key().bytes(), "\0"s);
+  EXPECT_EQ(value_of(pc.console.poll_key()).bytes(), "\0"s);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // take-back, the end, and the line ends of the fatal report.
 #include <gtest/gtest.h>
 
+#include "test_values.h"
+
 #include <string>
 #include <vector>
 
@@ -81,8 +83,8 @@ TEST(ConsoleStart, ScreenOfOneRowStillHasATextWindow) {
   SimulatedPc pc(80, 1);
   pc.console.console_start();
   EXPECT_EQ(pc.console.state().screen_rows, 2);
-  pc.console.print_text_line(Text("only"));
-  pc.console.print_text(Text("row"));
+  pc.console.print_text_line(test_text("only"));
+  pc.console.print_text(test_text("row"));
   EXPECT_EQ(pc.row(1), "row");
 }
 
@@ -99,7 +101,7 @@ TEST_P(StartShape, IsPutBackAtTheEndOrTheNormalShapeWhenItShowedNoCursor) {
   pc.display.mode = GetParam().mode;
   pc.display.shape = GetParam().shape_at_start;
   pc.start_at(4, 9);
-  pc.console.print_text(Text("abc"));
+  pc.console.print_text(test_text("abc"));
   pc.display.calls.clear();
   pc.console.console_end();
   ASSERT_EQ(pc.display.calls.size(), 3U);
@@ -118,7 +120,7 @@ TEST(ConsoleEnd, DoesNothingWhenTheDisplayWasNeverUsed) {
   SimulatedPc pc;
   pc.handles.files.stdout_device = disk_file;
   pc.console.console_start();
-  pc.console.print_text_line(Text("to the file"));
+  pc.console.print_text_line(test_text("to the file"));
   pc.console.console_end();
   EXPECT_TRUE(pc.display.calls.empty());
 }
@@ -127,7 +129,7 @@ TEST(ConsoleHandOver, ShowsTheCursorAtTheOutputPositionWithTheNormalShape) {
   SimulatedPc pc;
   pc.display.mode = 7;
   pc.start_at(3, 1);
-  pc.console.print_text(Text("abc"));
+  pc.console.print_text(test_text("abc"));
   pc.display.calls.clear();
   pc.console.console_hand_over();
   const std::vector<std::string> expected{"set_cursor_position 0 2,3", "set_cursor_shape 0B0C"};
@@ -141,7 +143,7 @@ struct ChildRun {
     if (stdout_redirected) pc.handles.files.stdout_device = disk_file;
     pc.label_rows();
     pc.start_at(5, 1);
-    pc.console.print_text(Text("before"));
+    pc.console.print_text(test_text("before"));
     pc.console.console_hand_over();
   }
   void child_leaves_cursor_at(int row, int column) {
@@ -156,7 +158,7 @@ TEST(ConsoleTakeBack, TakesTheChildsCursorAndHidesItAgain) {
   run.child_leaves_cursor_at(10, 5);
   EXPECT_EQ(run.pc.position(), (ScreenPosition{10, 5}));
   EXPECT_EQ(run.pc.display.calls, (std::vector<std::string>{"set_cursor_shape 2707"}));
-  run.pc.console.print_text(Text("after"));
+  run.pc.console.print_text(test_text("after"));
   EXPECT_EQ(run.pc.row(10), "row after");
 }
 
@@ -186,7 +188,7 @@ TEST(ConsoleEnd, PutsBackTheStartPageAfterAChildChangedIt) {
   pc.display.active_page = 1;
   pc.display.place_cursor(1, 2, 0);
   pc.console.console_start();
-  pc.console.print_text(Text("x"));
+  pc.console.print_text(test_text("x"));
   pc.console.console_hand_over();
   pc.display.active_page = 0;
   pc.console.console_take_back();

@@ -2,17 +2,18 @@
 #pragma once
 
 #include "services/failure.h"
+#include "services/outcome.h"
 
 namespace trund::testing {
 
+template <typename T>
+ErrorNumber number_of(const Outcome<T>& outcome) {
+  return outcome ? 0 : outcome.failure().number();
+}
+
 template <typename Operation>
 ErrorNumber failure_of(Operation&& operation) {
-  try {
-    operation();
-  } catch (const Failure& failure) {
-    return failure.number();
-  }
-  return 0;
+  return number_of(operation());
 }
 
 }  // namespace trund::testing

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "failure_of.h"
+#include "test_values.h"
 #include "sim/sim_files.h"
 #include "sim/sim_process.h"
 
@@ -24,9 +25,9 @@ class FileInputTest : public ::testing::Test {
   }
 
   ErrorNumber open(std::string_view name, std::int16_t on = channel) {
-    return failure_of([&] { input.open_for_input(Text(name), on); });
+    return failure_of([&] { return input.open_for_input(test_text(name), on); });
   }
-  bool is_open(std::int16_t number) { return failure_of([&] { input.select_input_channel(number); }) == 0; }
+  bool is_open(std::int16_t number) { return failure_of([&] { return input.select_input_channel(number); }) == 0; }
 
   sim::SimFiles files;
   sim::SimProcess process;
@@ -44,7 +45,7 @@ TEST_F(FileInputTest, BuiltInDeviceNamesNeedTheirColonAsFifthByte) {
                         Case{"LPT1", 53}, Case{"CON:", 64}, Case{"COM3:", 64}, Case{"", 52}}) {
     EXPECT_EQ(open(c.name), c.failure) << c.name;
     EXPECT_EQ(is_open(channel), c.failure == 0) << c.name;
-    input.close_all();
+    completes(input.close_all());
   }
   EXPECT_EQ(files.opened_names, (std::vector<std::string>{"C:\\WORK\\KYBD", "C:\\WORK\\LPT1"}));
 }
@@ -54,7 +55,7 @@ TEST_F(FileInputTest, ChannelsAreCheckedAfterTheNameAndBeforeTheOpen) {
     EXPECT_EQ(open("DATA.TXT", bad), 52) << bad;
     EXPECT_EQ(open("LPT1:", bad), 52) << bad;
     EXPECT_EQ(open("a.b.c", bad), 64) << bad;
-    EXPECT_EQ(failure_of([&] { input.select_input_channel(bad); }), 52) << bad;
+    EXPECT_EQ(failure_of([&] { return input.select_input_channel(bad); }), 52) << bad;
   }
   EXPECT_TRUE(files.opened_names.empty());
   EXPECT_EQ(open("DATA.TXT", 1), 0);
@@ -70,12 +71,12 @@ TEST_F(FileInputTest, AFileOpensReadOnlyUnderItsFullName) {
   EXPECT_EQ(files.opened_names, (std::vector<std::string>{"C:\\WORK\\DATA.TXT"}));
   EXPECT_EQ(files.open_requests, (std::vector<std::uint8_t>{0x00}));
   EXPECT_TRUE(files.device_information_sets.empty()) << "a disk file stays as it is";
-  input.select_input_channel(channel);
-  EXPECT_EQ(input.input_line().bytes(), "first");
-  EXPECT_EQ(failure_of([&] { input.input_line(); }), 52) << "the line cleared the selection";
-  input.select_input_channel(channel);
+  completes(input.select_input_channel(channel));
+  EXPECT_EQ(value_of(input.input_line()).bytes(), "first");
+  EXPECT_EQ(failure_of([&] { return input.input_line(); }), 52) << "the line cleared the selection";
+  completes(input.select_input_channel(channel));
   input.end_input();
-  EXPECT_EQ(failure_of([&] { input.input_line(); }), 52);
+  EXPECT_EQ(failure_of([&] { return input.input_line(); }), 52);
 }
 
 TEST_F(FileInputTest, WildcardsAreRefusedOnlyInTheLastComponent) {
@@ -125,9 +126,9 @@ TEST_F(FileInputTest, RefusedOpensGiveTheirNumbers) {
     refusing.scripted_extended_error = c.extended;
     refusing.refuse(sim::Call::open, "C:\\CALLS.LOG", c.refusal);
     FileInput refused{refusing, dos};
-    EXPECT_EQ(failure_of([&] { refused.open_for_input(Text("c:\\calls.log"), channel); }), c.expected)
+    EXPECT_EQ(failure_of([&] { return refused.open_for_input(test_text("c:\\calls.log"), channel); }), c.expected)
         << c.expected;
-    EXPECT_EQ(failure_of([&] { refused.select_input_channel(channel); }), 52) << "the channel stays closed";
+    EXPECT_EQ(failure_of([&] { return refused.select_input_channel(channel); }), 52) << "the channel stays closed";
   }
 }
 
@@ -150,9 +151,9 @@ TEST_F(FileInputTest, CharacterDevicesSwitchToRawModeAndKeepTheirDeviceBits) {
   const auto aux = *files.handle_of("C:\\WORK\\AUX");
   EXPECT_EQ(files.device_information_sets,
             (std::vector<std::pair<platform::Handle, std::uint16_t>>{{nul, 0xA4}, {con, 0xA3}, {aux, 0xF3}}));
-  EXPECT_EQ(input.file_length(channel), 1u);
-  input.select_input_channel(24);
-  EXPECT_EQ(input.input_line().bytes(), "x");
+  EXPECT_EQ(value_of(input.file_length(channel)), 1u);
+  completes(input.select_input_channel(24));
+  EXPECT_EQ(value_of(input.input_line()).bytes(), "x");
   EXPECT_EQ(files.reads.back().requested, 1u);
 }
 
@@ -171,9 +172,9 @@ TEST(FileInputOpen, AFailureAfterTheDosOpenClosesTheFileAgain) {
     files.add_device("TTY", 0x80);
     files.refuse(c.call, "C:\\TTY", c.refusal);
     FileInput input{files, process};
-    EXPECT_EQ(failure_of([&] { input.open_for_input(Text("TTY"), channel); }), c.expected);
+    EXPECT_EQ(failure_of([&] { return input.open_for_input(test_text("TTY"), channel); }), c.expected);
     EXPECT_EQ(files.open_handle_count(), 0u);
-    EXPECT_EQ(failure_of([&] { input.select_input_channel(channel); }), 52);
+    EXPECT_EQ(failure_of([&] { return input.select_input_channel(channel); }), 52);
   }
 }
 
@@ -182,27 +183,27 @@ TEST_F(FileInputTest, FileLengthLeavesTheReadingPositionWhereItWas) {
   for (int line = 0; line < 100; ++line) bytes += "line " + std::to_string(line) + "\r\n";
   files.add_file("C:\\WORK\\LONG.TXT", bytes);
   EXPECT_EQ(open("LONG.TXT"), 0);
-  input.select_input_channel(channel);
-  EXPECT_EQ(input.input_line().bytes(), "line 0");
-  EXPECT_EQ(input.file_length(channel), bytes.size());
+  completes(input.select_input_channel(channel));
+  EXPECT_EQ(value_of(input.input_line()).bytes(), "line 0");
+  EXPECT_EQ(value_of(input.file_length(channel)), bytes.size());
   for (int line = 1; line < 100; ++line) {
-    input.select_input_channel(channel);
-    EXPECT_EQ(input.input_line().bytes(), "line " + std::to_string(line));
+    completes(input.select_input_channel(channel));
+    EXPECT_EQ(value_of(input.input_line()).bytes(), "line " + std::to_string(line));
   }
 }
 
 TEST_F(FileInputTest, FileLengthByKindOfChannel) {
-  EXPECT_EQ(failure_of([&] { input.file_length(channel); }), 52);
-  EXPECT_EQ(failure_of([&] { input.file_length(0); }), 52);
+  EXPECT_EQ(failure_of([&] { return input.file_length(channel); }), 52);
+  EXPECT_EQ(failure_of([&] { return input.file_length(0); }), 52);
   EXPECT_EQ(open("KYBD:"), 0);
-  EXPECT_EQ(failure_of([&] { input.file_length(channel); }), 5);
+  EXPECT_EQ(failure_of([&] { return input.file_length(channel); }), 5);
   EXPECT_EQ(open("COM1:", 23), 0);
-  EXPECT_EQ(input.file_length(23), 0u);
+  EXPECT_EQ(value_of(input.file_length(23)), 0u);
   files.refuse(sim::Call::seek, "C:\\WORK\\NUL", platform::DosError{1});
   EXPECT_EQ(open("NUL", 24), 0);
-  EXPECT_EQ(input.file_length(24), 1u) << "a character device is not touched";
+  EXPECT_EQ(value_of(input.file_length(24)), 1u) << "a character device is not touched";
   EXPECT_EQ(open("DATA.TXT", 25), 0);
-  EXPECT_EQ(input.file_length(25), 15u);
+  EXPECT_EQ(value_of(input.file_length(25)), 15u);
 }
 
 TEST_F(FileInputTest, AFailedMoveOfTheFilePositionIsBadRecordNumber) {
@@ -214,8 +215,8 @@ TEST_F(FileInputTest, AFailedMoveOfTheFilePositionIsBadRecordNumber) {
                         Case{platform::disk_critical_error(2), 71}}) {
     files.refuse(sim::Call::seek, "C:\\WORK\\DATA.TXT", c.refusal);
     EXPECT_EQ(open("DATA.TXT"), 0);
-    EXPECT_EQ(failure_of([&] { input.file_length(channel); }), c.expected);
-    input.close_all();
+    EXPECT_EQ(failure_of([&] { return input.file_length(channel); }), c.expected);
+    completes(input.close_all());
   }
 }
 
@@ -244,30 +245,30 @@ TEST_F(FileInputTest, CloseAllFreesEveryChannelAndRaisesTheFirstFailure) {
     closing.add_file("C:\\WORK\\DATA.TXT", "x");
     closing.add_file("C:\\WORK\\OTHER.TXT", "y");
     FileInput channels{closing, dos};
-    channels.open_for_input(Text(c.name), 3);
-    channels.open_for_input(Text("OTHER.TXT"), 200);
+    completes(channels.open_for_input(test_text(c.name), 3));
+    completes(channels.open_for_input(test_text("OTHER.TXT"), 200));
     closing.refuse(sim::Call::close, "C:\\WORK\\" + std::string(c.name), c.refusal);
     closing.scripted_extended_error = c.extended;
-    EXPECT_EQ(failure_of([&] { channels.close_all(); }), c.expected) << c.name << " " << c.expected;
+    EXPECT_EQ(failure_of([&] { return channels.close_all(); }), c.expected) << c.name << " " << c.expected;
     EXPECT_EQ(closing.closed_handles.size(), 1u) << "the other file is closed all the same";
-    EXPECT_EQ(failure_of([&] { channels.select_input_channel(3); }), 52);
-    EXPECT_EQ(failure_of([&] { channels.open_for_input(Text("DATA.TXT"), 3); }), 0) << "channel 3 is free";
+    EXPECT_EQ(failure_of([&] { return channels.select_input_channel(3); }), 52);
+    EXPECT_EQ(failure_of([&] { return channels.open_for_input(test_text("DATA.TXT"), 3); }), 0) << "channel 3 is free";
   }
 }
 
 TEST_F(FileInputTest, CloseAllWithNothingOpenDoesNothing) {
-  EXPECT_EQ(failure_of([&] { input.close_all(); }), 0);
+  EXPECT_EQ(failure_of([&] { return input.close_all(); }), 0);
   EXPECT_EQ(open("DATA.TXT"), 0);
-  input.close_all();
-  EXPECT_EQ(failure_of([&] { input.close_all(); }), 0);
+  completes(input.close_all());
+  EXPECT_EQ(failure_of([&] { return input.close_all(); }), 0);
   EXPECT_EQ(files.closed_handles.size(), 1u);
 }
 
 TEST_F(FileInputTest, AReadFailureLeavesTheChannelOpen) {
   EXPECT_EQ(open("DATA.TXT"), 0);
   files.refuse(sim::Call::read, "C:\\WORK\\DATA.TXT", platform::DosError{5});
-  input.select_input_channel(channel);
-  EXPECT_EQ(failure_of([&] { input.input_line(); }), 75);
+  completes(input.select_input_channel(channel));
+  EXPECT_EQ(failure_of([&] { return input.input_line(); }), 75);
   EXPECT_TRUE(is_open(channel));
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "failure_of.h"
+#include "test_values.h"
 #include "sim/sim_files.h"
 
 namespace trund {
@@ -21,7 +22,8 @@ class FullFileName : public ::testing::Test {
     files.add_drive('E');
     files.set_current_directory('D', "LOGS");
   }
-  std::string full(std::string_view name) { return std::string(full_file_name(files, Text(name)).bytes()); }
+  std::string full(std::string_view name) { return std::string(value_of(full_file_name(files, test_text(name))).bytes()); }
+  ErrorNumber failure_for(std::string_view name) { return testing::number_of(full_file_name(files, test_text(name))); }
 
   sim::SimFiles files;
 };
@@ -71,22 +73,22 @@ TEST_F(FullFileName, NamesBecomeUpperCaseFullNames) {
 TEST_F(FullFileName, NamesThatCannotBeFileNamesRaiseBadFileName) {
   for (const std::string_view name :
        {"a.b.c", "\\..", "d:..\\..", "VERYLONGNAME.LOG", ".x", "...", "a\\..x", "CON:", "c::"}) {
-    EXPECT_EQ(failure_of([&] { full(name); }), 64) << name;
+    EXPECT_EQ(failure_for(name), 64) << name;
   }
   for (const char forbidden : std::string_view("\"+,:;<=>[]|\x01\x1f\t\r\n")) {
     const std::string name = std::string("ab") + forbidden + "c";
-    EXPECT_EQ(failure_of([&] { full(name); }), 64) << static_cast<int>(forbidden);
+    EXPECT_EQ(failure_for(name), 64) << static_cast<int>(forbidden);
   }
-  EXPECT_EQ(failure_of([&] { full(std::string_view("a\0b", 3)); }), 64);
+  EXPECT_EQ(failure_for(std::string_view("a\0b", 3)), 64);
 }
 
 TEST_F(FullFileName, TheFullNameHoldsAtMost128Characters) {
   std::string directories = "\\";
   for (int i = 0; i < 13; ++i) directories += "AAAAAAAA\\";
   EXPECT_EQ(full(directories + "BBBB.CCC").size(), 128u);
-  EXPECT_EQ(failure_of([&] { full(directories + "BBBBB.CCC"); }), 64);
+  EXPECT_EQ(failure_for(directories + "BBBBB.CCC"), 64);
   // Counted after each byte: a long way that ".." shortens again fails too.
-  EXPECT_EQ(failure_of([&] { full(directories + "BBBBBBBB\\..\\X"); }), 64);
+  EXPECT_EQ(failure_for(directories + "BBBBBBBB\\..\\X"), 64);
   // "." and ".." never enter the full name, so they take no room: 127
   // characters and then "\..\X" stay within the limit all the way, and
   // so do 126 and then "\.\.\.\X".
@@ -94,15 +96,15 @@ TEST_F(FullFileName, TheFullNameHoldsAtMost128Characters) {
   EXPECT_EQ(full(directories + "BBB.CCC\\..\\X"), "D:" + directories + "X");
   EXPECT_EQ(full(directories + "BB.CCC\\.\\.\\.\\X"), "D:" + directories + "BB.CCC\\X");
   files.set_current_directory('E', std::string(130, 'Q'));
-  EXPECT_EQ(failure_of([&] { full("e:"); }), 64);
+  EXPECT_EQ(failure_for("e:"), 64);
 }
 
 TEST_F(FullFileName, AnUnreadableCurrentDirectoryRaisesDeviceUnavailable) {
-  EXPECT_EQ(failure_of([&] { full("f:x"); }), 68);
-  EXPECT_EQ(failure_of([&] { full("z:"); }), 68);
-  EXPECT_EQ(failure_of([&] { full("f:a<b"); }), 68) << "the directory is read before the bytes";
+  EXPECT_EQ(failure_for("f:x"), 68);
+  EXPECT_EQ(failure_for("z:"), 68);
+  EXPECT_EQ(failure_for("f:a<b"), 68) << "the directory is read before the bytes";
   files.unreadable_current_directories.insert('D');
-  EXPECT_EQ(failure_of([&] { full("x"); }), 68);
+  EXPECT_EQ(failure_for("x"), 68);
   EXPECT_EQ(full("\\x"), "D:\\X");
 }
 

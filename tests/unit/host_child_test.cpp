@@ -14,6 +14,7 @@
 #include <string>
 
 #include "host_tree.h"
+#include "test_values.h"
 
 namespace trund::host {
 namespace {

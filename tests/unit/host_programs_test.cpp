@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "test_values.h"
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -40,7 +42,7 @@ class HostProgramsTest : public ::testing::Test {
   }
 
   platform::ExecRequest request(const std::string& path, const std::string& command = "del X") const {
-    return {path, command_tail(Text(command)), {}, {}};
+    return {path, value_of(command_tail(test_text(command))), {}, {}};
   }
 
   std::string argument() const {

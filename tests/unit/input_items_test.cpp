@@ -7,6 +7,7 @@
 
 #include "byte_sources.h"
 #include "failure_of.h"
+#include "test_values.h"
 
 namespace trund {
 namespace {
@@ -57,7 +58,7 @@ TEST(NumberField, FieldsEndAtTheirTerminatorsAndLeaveTheRestForTheNextItem) {
   for (const Case& c : cases) {
     SimSources sim;
     ByteSource source = sim.disk_file(c.bytes);
-    EXPECT_EQ(read_number_field(source).bytes(), c.field) << c.bytes;
+    EXPECT_EQ(value_of(read_number_field(source)).bytes(), c.field) << c.bytes;
     EXPECT_EQ(SimSources::rest(source), c.rest) << c.bytes;
   }
 }
@@ -68,7 +69,7 @@ TEST(NumberField, NothingButBlanksBeforeTheEndIsInputPastEnd) {
                                   "  \x1a"}) {
     SimSources sim;
     ByteSource source = sim.disk_file(bytes);
-    EXPECT_EQ(failure_of([&] { read_number_field(source); }), 62) << bytes;
+    EXPECT_EQ(failure_of([&] { return read_number_field(source); }), 62) << bytes;
   }
 }
 
@@ -96,15 +97,15 @@ TEST(Line, LinesEndAtACarriageReturnNotAfterALineFeed) {
   for (const Case& c : cases) {
     SimSources sim;
     ByteSource source = sim.disk_file(c.bytes);
-    for (const std::string& line : c.lines) EXPECT_EQ(read_line(source).bytes(), line) << c.bytes;
-    EXPECT_EQ(failure_of([&] { read_line(source); }), 62) << c.bytes;
+    for (const std::string& line : c.lines) EXPECT_EQ(value_of(read_line(source)).bytes(), line) << c.bytes;
+    EXPECT_EQ(failure_of([&] { return read_line(source); }), 62) << c.bytes;
   }
 }
 
 TEST(ItemLimit, ItemsHoldAtMost32766Bytes) {
   struct Case {
     std::string bytes;
-    Text (*read)(ByteSource&);
+    Outcome<Text> (*read)(ByteSource&);
     ErrorNumber failure;
   };
   const std::string longest(32766, '7');
@@ -117,19 +118,23 @@ TEST(ItemLimit, ItemsHoldAtMost32766Bytes) {
                         Case{"   " + longest.substr(1) + "\n\r\r\n", read_number_field, 0}}) {
     SimSources sim;
     ByteSource source = sim.disk_file(c.bytes);
-    EXPECT_EQ(failure_of([&] { EXPECT_EQ(c.read(source).length(), 32766u); }), c.failure) << c.bytes.size();
+    const Outcome<Text> item = c.read(source);
+    EXPECT_EQ(testing::number_of(item), c.failure) << c.bytes.size();
+    if (item) {
+      EXPECT_EQ(item->length(), 32766u);
+    }
   }
 }
 
 TEST(LineEnd, ACharacterDeviceReadThroughDosReadsOnABuiltInDeviceDoesNot) {
   SimSources sim;
   ByteSource device = sim.character_device("7\r\nrest");
-  EXPECT_EQ(read_number_field(device).bytes(), "7");
+  EXPECT_EQ(value_of(read_number_field(device)).bytes(), "7");
   EXPECT_EQ(SimSources::rest(device), "rest");
 
   ByteSource built_in;
   EXPECT_FALSE(built_in.through_dos());
-  EXPECT_EQ(failure_of([&] { read_line(built_in); }), 62);
+  EXPECT_EQ(failure_of([&] { return read_line(built_in); }), 62);
 }
 
 }  // namespace

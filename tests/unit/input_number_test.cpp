@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "failure_of.h"
+#include "test_values.h"
 #include "single_of.h"
 #include "services/file_input.h"
 #include "sim/sim_files.h"
@@ -19,12 +20,12 @@ constexpr std::int16_t channel = 7;
 struct NumbersFile {
   explicit NumbersFile(const std::string& bytes) {
     files.add_file("C:\\NUMBERS.TXT", bytes);
-    input.open_for_input(Text("numbers.txt"), channel);
+    completes(input.open_for_input(test_text("numbers.txt"), channel));
   }
-  Single next_number() {
-    input.select_input_channel(channel);
-    const Single value = input.input_number();
-    input.end_input();
+  Outcome<Single> next_number() {
+    if (const Outcome<> selected = input.select_input_channel(channel); !selected) return selected.failure();
+    const Outcome<Single> value = input.input_number();
+    if (value) input.end_input();
     return value;
   }
 
@@ -50,17 +51,17 @@ TEST(InputNumber, EachItemStartsWhereThePreviousOneLeftTheChannel) {
   };
   for (const Case& c : cases) {
     NumbersFile file(c.bytes);
-    for (const float number : c.numbers) EXPECT_EQ(file.next_number(), single_of(number)) << c.bytes;
-    EXPECT_EQ(failure_of([&] { file.next_number(); }), 62) << c.bytes;
+    for (const float number : c.numbers) EXPECT_EQ(value_of(file.next_number()), single_of(number)) << c.bytes;
+    EXPECT_EQ(failure_of([&] { return file.next_number(); }), 62) << c.bytes;
   }
 }
 
 TEST(InputNumber, AFailureEndsTheInputStatement) {
   for (const std::string bytes : {"", "1E39", "1.5%"}) {
     NumbersFile file(bytes);
-    file.input.select_input_channel(channel);
-    EXPECT_NE(failure_of([&] { file.input.input_number(); }), 0) << bytes;
-    EXPECT_EQ(failure_of([&] { file.input.input_number(); }), 52) << bytes << ": no channel is selected";
+    completes(file.input.select_input_channel(channel));
+    EXPECT_NE(failure_of([&] { return file.input.input_number(); }), 0) << bytes;
+    EXPECT_EQ(failure_of([&] { return file.input.input_number(); }), 52) << bytes << ": no channel is selected";
   }
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "failure_of.h"
+#include "test_values.h"
 #include "single_of.h"
 
 #include "services/failure.h"
@@ -22,7 +23,7 @@ std::uint32_t bits_of(float value) { return std::bit_cast<std::uint32_t>(value);
 
 // The error number that parsing raises, 0 when it gives a value.
 ErrorNumber failure_of(const std::string& text) {
-  return testing::failure_of([&text] { parse_number_text(Text(text)); });
+  return testing::failure_of([&text] { return parse_number_text(test_text(text)); });
 }
 
 constexpr float largest = std::numeric_limits<float>::max();
@@ -38,7 +39,7 @@ void expect_values(std::initializer_list<ValueCase> cases) {
     const std::string text(c.text);
     EXPECT_EQ(failure_of(text), 0) << '"' << text << '"';
     if (failure_of(text) == 0) {
-      const float value = float_of(parse_number_text(Text(text)));
+      const float value = float_of(value_of(parse_number_text(test_text(text))));
       EXPECT_EQ(bits_of(value), bits_of(c.value)) << '"' << text << "\" gave " << value << ", expected " << c.value;
     }
   }
@@ -237,7 +238,7 @@ TEST(ParseNumberText, MatchesTheLibraryReadingInExtendedPrecision) {
     const auto expected = static_cast<float>(static_cast<double>(std::strtold(text.c_str(), nullptr)));
     const ErrorNumber failure = failure_of(text);
     const bool agrees = std::isinf(expected) ? failure == error::overflow
-                                             : failure == 0 && parse_number_text(Text(text)).bits() == bits_of(expected);
+                                             : failure == 0 && value_of(parse_number_text(test_text(text))).bits() == bits_of(expected);
     if (!agrees && ++mismatches <= 20) ADD_FAILURE() << '"' << text << "\" expected " << expected;
   }
   EXPECT_EQ(mismatches, 0);

@@ -13,12 +13,13 @@
 #include <vector>
 
 #include "single_of.h"
+#include "test_values.h"
 
 namespace trund {
 namespace {
 
 // The text form of the Single with the bits of a host float.
-std::string text_of(float value) { return std::string(number_text(single_of(value)).bytes()); }
+std::string text_of(float value) { return std::string(value_of(number_text(single_of(value))).bytes()); }
 
 TEST(NumberText, GivesTheDocumentedForms) {
   const struct {

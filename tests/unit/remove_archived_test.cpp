@@ -24,7 +24,8 @@ struct Situation {
   bool open_waits_at_start = false;  // a writer opened it before the name changed
   bool open_waits_in_pause = false;  // one that found the name just before it changed
   bool copy_open_waits_in_pause = false;
-  Holders holders{true, {}};
+  bool old_file_stays_open = false;  // a writer that reached the old file keeps it open
+  Holders holders{Unseen::none, {}};
   bool can_collapse = true;
   bool bring_back_works = true;
   int writer_holds_for_tries = 0;  // a writer that opens the file per line
@@ -90,6 +91,12 @@ class MemoryHost final : public RotationHost {
     return {true, ""};
   }
   void drop_copy() override { done.push_back("drop copy"); }
+  Step catch_up() override {
+    done.push_back("catch up");
+    if (s_.old_file_stays_open) return {false, "a program still has it open for writing"};
+    file_waiting_ = false;
+    return {true, ""};
+  }
   void pause(Wait why) override {
     done.push_back(why == Wait::for_lookups ? "pause" : "wait");
     file_waiting_ = file_waiting_ || s_.open_waits_in_pause;
@@ -109,6 +116,8 @@ using Done = std::vector<std::string>;
 
 const ArchivedHead archived_all{1, 7, 10000, 0xC0FFEE};
 const ArchivedHead archived_head{1, 7, 6000, 0xC0FFEE};
+// What an archiver takes of a file that writers hold: whole blocks.
+const ArchivedHead archived_blocks{1, 7, 8192, 0xC0FFEE};
 const Holder appender{41, "daemon", true, true};
 const Holder reader{42, "tail", false, true};
 const Holder overwriter{43, "logger", true, false};
@@ -139,6 +148,14 @@ Done lease_tries() {
   Done done;
   for (int i = 1; i < 10; ++i) done.insert(done.end(), {"lease", "wait"});
   done.push_back("lease");
+  return done;
+}
+
+// Every look into /proc for a writer that the lease tells of, the lease
+// tried again before each.
+Done looks_for_a_writer() {
+  Done done{"holders"};
+  for (int i = 1; i < 5; ++i) done.insert(done.end(), {"wait", "lease", "holders"});
   return done;
 }
 
@@ -213,56 +230,70 @@ std::vector<Case> cases() {
   {
     Situation s = with(archived_head);
     s.open_waits_at_start = true;
-    add("grew, and a writer opens it while the tail is copied", s, Kind::head_removed,
-        then(then({"lease", "copy tail from 6000", "drop copy"}, next_try), replaced_by_tail));
-  }
-  {
-    Situation s = with(archived_head);
-    s.open_waits_in_pause = true;
-    add("grew, a writer reaches the old file in the pause: the old file comes back over the unused copy", s,
+    add("grew, and a writer opens it while the tail is copied: its line is taken into the copy", s,
         Kind::head_removed,
-        then(then({"lease", "copy tail from 6000", "link aside", "install copy", "pause", "sync copy", "bring back",
-                   "drop copy"},
-                  next_try),
-             replaced_by_tail));
+        {"lease", "copy tail from 6000", "link aside", "install copy", "pause", "catch up", "sync copy",
+         "drop aside", "drop copy"});
   }
   {
     Situation s = with(archived_head);
     s.open_waits_in_pause = true;
+    const Done caught_up = {"lease", "copy tail from 6000", "link aside", "install copy", "pause",
+                            "catch up", "sync copy", "drop aside", "drop copy"};
+    add("grew, a writer reaches the old file in the pause: its line is taken into the copy", s, Kind::head_removed,
+        caught_up);
     s.copy_open_waits_in_pause = true;
-    add("grew, writers reach both files in the pause: both kept, which is told", s, Kind::kept,
-        {"lease", "copy tail from 6000", "link aside", "install copy", "pause", "sync copy", "drop copy"},
+    add("grew, writers reach both files in the pause: the old one's lines first, then the copy is let go", s,
+        Kind::head_removed, caught_up);
+  }
+  {
+    Situation s = with(archived_head);
+    s.open_waits_in_pause = true;
+    s.old_file_stays_open = true;
+    s.copy_open_waits_in_pause = true;
+    add("grew, a writer keeps the old file open and another waits on the copy: both kept, which is told", s,
+        Kind::kept,
+        {"lease", "copy tail from 6000", "link aside", "install copy", "pause", "catch up", "drop copy"},
         "kept as /logs/.trund-old-1");
+  }
+  {
+    Situation s = with(archived_blocks);
+    s.writer_holds_for_tries = 10;
+    s.holders.found = {appender};
+    add("writers that have it open at every try, found appending, count as ones that hold it: cut in place", s,
+        Kind::head_removed, then(lease_tries(), {"holders", "collapse 8192"}));
+    s.holders.found = {reader};
+    add("... not found by the look, and gone when the lease is tried again: the tail replaces the file", s,
+        Kind::head_removed,
+        then(lease_tries(), {"holders", "wait", "lease", "copy tail from 8192", "link aside", "install copy", "pause",
+                             "sync copy", "drop aside", "drop copy"}));
   }
   {
     Situation s = with(archived_head);
     s.open_waits_at_start = true;
     s.writer_keeps_opening = true;
-    Done done;
-    for (int i = 1; i <= 10; ++i) done = then(then(done, {"lease", "copy tail from 6000", "drop copy"}), next_try);
-    add("a writer that opens it on every try counts as one that holds it: the head is removed in place", s,
-        Kind::head_removed, then(done, {"holders", "collapse 4096"}));
+    add("writers that open it all the time: their lines are taken into the copy", s, Kind::head_removed,
+        {"lease", "copy tail from 6000", "link aside", "install copy", "pause", "catch up", "sync copy",
+         "drop aside", "drop copy"});
+  }
+  {
+    Situation s = with(archived_blocks, LeaseAnswer::writers_have_it);
+    s.holders.found = {appender, reader};
+    add("held by an appending writer and a reader: exactly what was archived is cut in place", s,
+        Kind::head_removed, then(lease_tries(), {"holders", "collapse 8192"}));
   }
   {
     Situation s = with(archived_head, LeaseAnswer::writers_have_it);
-    s.holders.found = {appender, reader};
-    add("held by an appending writer and a reader: the head removed in place, whole blocks", s, Kind::head_removed,
-        then(lease_tries(), {"holders", "collapse 4096"}));
-  }
-  {
-    Situation s = with(ArchivedHead{1, 7, 10000, 0xC0FFEE}, LeaseAnswer::writers_have_it);
-    s.file.size = 12288;
-    s.named->size = 12288;
     s.holders.found = {appender};
-    add("in place: as many whole blocks as were archived", s, Kind::head_removed,
-        then(lease_tries(), {"holders", "collapse 8192"}));
+    add("in place, what was archived does not end on a block: kept, the next archiver takes whole blocks", s,
+        Kind::kept, then(lease_tries(), {"holders"}), "does not end on a whole block (4096 bytes)");
   }
   {
     Situation s = with(ArchivedHead{1, 7, 8192, 0xC0FFEE}, LeaseAnswer::writers_have_it);
     s.file.size = 8192;
     s.holders.found = {appender};
-    add("in place, nothing appended: the last block stays (the kernel cuts only short of the end)", s,
-        Kind::head_removed, then(lease_tries(), {"holders", "collapse 4096"}));
+    add("in place, nothing appended: kept (the kernel cuts only short of the end)", s, Kind::kept,
+        then(lease_tries(), {"holders"}), "short of its end");
   }
   {
     Situation s = with(ArchivedHead{1, 7, 3000, 0xC0FFEE}, LeaseAnswer::writers_have_it);
@@ -278,33 +309,48 @@ std::vector<Case> cases() {
   }
   {
     Situation s = with(archived_head, LeaseAnswer::writers_have_it);
-    s.holders = {false, {appender}};
+    s.holders = {Unseen::other_users, {appender}};
     add("holders that cannot all be looked into", s, Kind::kept, then(lease_tries(), {"holders"}),
         "run trund as root");
   }
   {
     Situation s = with(archived_head, LeaseAnswer::writers_have_it);
-    s.holders = {false, {appender, overwriter}};
+    s.holders = {Unseen::other_users, {appender, overwriter}};
     add("a writer that does not append, seen among holders not all looked into", s, Kind::kept,
         then(lease_tries(), {"holders"}), "without appending (logger, process 43)");
   }
   {
-    Situation s = with(archived_head, LeaseAnswer::writers_have_it);
+    Situation s = with(archived_blocks, LeaseAnswer::writers_have_it);
     s.holders.found = {appender};
     s.can_collapse = false;
-    add("a file system that cannot remove a head", s, Kind::kept, then(lease_tries(), {"holders", "collapse 4096"}),
+    add("a file system that cannot remove a head", s, Kind::kept, then(lease_tries(), {"holders", "collapse 8192"}),
         "ext4 and xfs");
   }
   {
     Situation s = with(archived_head, LeaseAnswer::refused);
-    s.holders = {false, {}};
+    s.holders = {Unseen::other_users, {}};
     add("not the owner, and holders cannot be seen", s, Kind::kept, {"lease", "holders"}, "only its owner or root");
   }
   {
-    Situation s = with(archived_head, LeaseAnswer::refused);
+    Situation s = with(archived_blocks, LeaseAnswer::refused);
     s.holders.found = {appender};
     add("not the owner, every holder seen and appending: in place", s, Kind::head_removed,
-        {"lease", "holders", "collapse 4096"});
+        {"lease", "holders", "collapse 8192"});
+  }
+  {
+    Situation s = with(archived_blocks, LeaseAnswer::writers_have_it);
+    s.holders = {Unseen::pid_namespace, {appender}};
+    add("in a PID namespace of its own: writers outside it do not show", s, Kind::kept,
+        then(lease_tries(), {"holders"}), "outside this PID namespace");
+    s.holders = {Unseen::hidden_by_mount, {appender}};
+    add("/proc mounted with hidepid: other users' writers do not show", s, Kind::kept,
+        then(lease_tries(), {"holders"}), "hidepid");
+  }
+  {
+    Situation s = with(archived_blocks, LeaseAnswer::writers_have_it);
+    s.holders.found = {reader};
+    add("the lease tells of a writer that the look does not find: looked for again, then kept", s, Kind::kept,
+        then(lease_tries(), looks_for_a_writer()), "was not found in /proc");
   }
   add("no record: not known to be archived, whoever has it", with(std::nullopt), Kind::kept, {},
       "not known to be archived");
@@ -316,7 +362,7 @@ std::vector<Case> cases() {
   }
   {
     Situation s = with(archived_head, LeaseAnswer::not_supported);
-    s.holders = {false, {}};
+    s.holders = {Unseen::other_users, {}};
     add("no leases on this file system, and holders cannot be seen", s, Kind::kept, {"lease", "holders"},
         "no leases");
   }
@@ -335,6 +381,20 @@ TEST(RemoveArchived, EachSituationGetsItsOutcome) {
     } else {
       EXPECT_EQ(removal.message, "") << c.what;
     }
+  }
+}
+
+TEST(RemoveArchived, TheArchiverTakesWhatACutInPlaceCanTake) {
+  struct Part {
+    std::uint64_t size;
+    bool writers_may_hold;
+    std::uint64_t taken;
+  };
+  for (const Part& part : {Part{10000, false, 10000}, Part{10000, true, 8192}, Part{8192, true, 4096},
+                           Part{8193, true, 8192}, Part{3000, true, 3000}, Part{4096, true, 4096},
+                           Part{0, true, 0}}) {
+    EXPECT_EQ(archived_part(part.size, block, part.writers_may_hold), part.taken)
+        << part.size << (part.writers_may_hold ? " held" : "");
   }
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "test_values.h"
+
 #include <optional>
 #include <string>
 
@@ -116,7 +118,7 @@ TEST_F(RuntimeTest, No87WritesItsValueWithoutLeadingBlanks) {
     SCOPED_TRACE(entry);
     sim::SimulatedPc fresh;
     fresh.process.environment_entries = {"PATH=C:\\", entry};
-    EXPECT_EQ(run_on(fresh, [](Services&) {}), 0);
+    EXPECT_EQ(run_on(fresh, [](Services&) { return Outcome<>(); }), 0);
     EXPECT_EQ(fresh.files.stdout_bytes, expected);
     EXPECT_EQ(fresh.process.written(), "");
   }
@@ -132,7 +134,7 @@ TEST_F(RuntimeTest, CoprocessorThatFailsItsTestGivesR6002AndStatus255) {
   software.process.coprocessor = true;
   software.process.coprocessor_answers = false;
   software.process.environment_entries = {"NO87="};
-  EXPECT_EQ(run_on(software, [](Services&) {}), 0);
+  EXPECT_EQ(run_on(software, [](Services&) { return Outcome<>(); }), 0);
   EXPECT_EQ(software.files.stdout_bytes, "");
 }
 
@@ -142,12 +144,23 @@ TEST_F(RuntimeTest, NumbersWithoutMessageAreUnprintableAndShowTheirPlace) {
     EXPECT_EQ(run_on(fresh,
                      [number](Services&) {
                        ProgramStep step(Place{0x1234, 0x00AB});
-                       raise_failure(number);
+                       return Outcome<>(fail(number));
                      }),
               0);
     EXPECT_EQ(fresh.process.written(), report_of("Unprintable error", "1234:00AB") + std::string(prompt));
     EXPECT_EQ(fresh.process.key_waits, 1);
   }
+}
+
+TEST_F(RuntimeTest, AFatalStopInsideAStepGivesTheFatalReportAtItsPlace) {
+  pc.process.ctrl_break = true;
+  EXPECT_EQ(run([](Services&) -> Outcome<> {
+              ProgramStep step(Place{0x0003, 0x0040});
+              fatal_stop(error::string_space_corrupt);
+            }),
+            0);
+  EXPECT_EQ(pc.process.written(), report_of("String space corrupt", "0003:0040") + std::string(prompt));
+  EXPECT_EQ(pc.process.ctrl_break, true);  // the end put the setting back
 }
 
 TEST_F(RuntimeTest, NoReturnPromptWhenEitherStandardHandleIsRedirected) {
@@ -157,7 +170,7 @@ TEST_F(RuntimeTest, NoReturnPromptWhenEitherStandardHandleIsRedirected) {
     EXPECT_EQ(run_on(fresh,
                      [](Services&) {
                        ProgramStep step(Place{0x0009, 0x0001});
-                       raise_failure(error::file_not_found);
+                       return Outcome<>(fail(error::file_not_found));
                      }),
               0);
     EXPECT_EQ(fresh.process.written(), report_of("File not found", "0009:0001"));
@@ -198,7 +211,7 @@ TEST_F(RuntimeTest, CloseFailingDuringTheEndGivesItsReportAndTheEndGoesOn) {
   pc.files.add_file("C:\\OPEN.LOG", "abc");
   pc.files.refuse(Call::close, "C:\\OPEN.LOG", DosError{6});
   EXPECT_EQ(run([](Services& services) {
-              services.files.open_for_input(Text("C:\\OPEN.LOG"), 3);
+              return services.files.open_for_input(test_text("C:\\OPEN.LOG"), 3);
             }),
             0);
   EXPECT_EQ(pc.process.written(), report_of("Path/File access error", "0000:0020") + std::string(prompt));

@@ -41,6 +41,21 @@ std::string run_key(pid_t group = ::getpgrp()) {
   return std::to_string(group) + "-" + started;
 }
 
+}  // namespace
+
+std::string this_run() { return run_key(); }
+
+bool run_has_ended(const std::string& run) {
+  const auto group = static_cast<pid_t>(std::atol(run.c_str()));
+  if (group <= 0) return true;
+  // A group with no process left has ended, also when its leader ended
+  // first (its key then holds no start time, and would match forever).
+  const bool group_ended = ::kill(-group, 0) != 0 && errno == ESRCH;
+  return group_ended || run_key(group) != run;
+}
+
+namespace {
+
 // 64-bit FNV-1a: a short, fixed-length name for a path; the record holds
 // the path itself, so a collision is noticed.
 std::string path_hash(const std::string& path) {
@@ -60,13 +75,7 @@ void drop_records_of_ended_runs(const std::string& directory) {
     const auto first = name.find('-');
     const auto second = first == std::string::npos ? first : name.find('-', first + 1);
     if (second == std::string::npos) continue;
-    const auto group = static_cast<pid_t>(std::atol(name.c_str()));
-    // A group with no process left has ended, also when its leader ended
-    // first (its key then holds no start time, and would match forever).
-    const bool group_ended = ::kill(-group, 0) != 0 && errno == ESRCH;
-    if (group_ended || run_key(group) != name.substr(0, second)) {
-      ::unlinkat(::dirfd(records), entry->d_name, 0);
-    }
+    if (run_has_ended(name.substr(0, second))) ::unlinkat(::dirfd(records), entry->d_name, 0);
   }
   ::closedir(records);
 }

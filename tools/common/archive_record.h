@@ -38,6 +38,11 @@ std::optional<ArchivedHead> take_record(const std::string& host_path);
 // replace the old one).
 void drop_record(const std::string& host_path);
 
+// The run (process group and the start time of its leader) as a word of
+// letters, digits and '-', and whether such a run has ended.
+std::string this_run();
+bool run_has_ended(const std::string& run);
+
 // Where the archiver of this run leaves the lock on host_path for del
 // (a socket beside the record); none (with errno) when there is no
 // private place.

@@ -35,12 +35,11 @@ NameRefusal refusal_for(const platform::CriticalError& error) {
 std::variant<std::string, NameRefusal> full_dos_name(std::string_view name) {
   host::HostFiles files(host::DriveMap::from_environment());
   host::HostProcess process([] {}, [] {});
-  try {
-    FileInput input(files, process);
-    return std::string(input.full_file_name(Text(name)).bytes());
-  } catch (const Failure& failure) {
-    return NameRefusal{std::string(failure_message(failure.number()))};
-  }
+  FileInput input(files, process);
+  const Outcome<Text> text = Text::of(name);
+  const Outcome<Text> full_name = text ? input.full_file_name(*text) : Outcome<Text>(text.failure());
+  if (!full_name) return NameRefusal{std::string(failure_message(full_name.failure().number()))};
+  return std::string(full_name->bytes());
 }
 
 std::variant<host::HostLocation, NameRefusal> locate_full_name(std::string_view full_name) {

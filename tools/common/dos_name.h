@@ -1,6 +1,7 @@
 // A DOS name as the stand-ins see it: resolved with trund's own full-name
-// rules (drive, current directory, upper case, 8.3 components) and drive
-// map (TRUND_DRIVES and the working directory), down to a host path.
+// rules (drive, current directory, upper case, 8.3 components), drive
+// map (TRUND_DRIVES and the working directory) and mapped names
+// (TRUND_NAMES), down to a host path.
 #pragma once
 
 #include <string>

@@ -14,9 +14,12 @@
 #include <cstring>
 #include <fstream>
 #include <random>
+#include <sstream>
 #include <vector>
 #include <thread>
 
+#include "common/cut_in_place_host.h"
+#include "common/leftovers.h"
 #include "common/proc_files.h"
 #include "common/read_at.h"
 #include "common/watched_file_lock.h"
@@ -77,6 +80,38 @@ std::optional<bool> maps_writable(const std::string& process, const FileFacts& f
   return false;
 }
 
+// Whether /proc can show every process that may have a file open: not
+// from a PID namespace other than the first (a container), whose /proc
+// shows only its own, nor, for a user other than root, where /proc is
+// mounted with hidepid, which hides other users' processes.
+Unseen processes_shown() {
+  // The first PID namespace always has this number.
+  constexpr ino_t first_pid_namespace = 0xEFFFFFFCU;
+  struct stat name_space {};
+  if (::stat("/proc/self/ns/pid", &name_space) != 0 || name_space.st_ino != first_pid_namespace) {
+    return Unseen::pid_namespace;
+  }
+  if (::geteuid() == 0) return Unseen::none;
+  std::ifstream mounts("/proc/self/mountinfo");
+  std::string line;
+  while (std::getline(mounts, line)) {
+    // "ID PARENT MAJ:MIN ROOT MOUNT_POINT ... - TYPE SOURCE SUPER_OPTIONS"
+    std::istringstream fields(line);
+    std::string field;
+    std::string mount_point;
+    fields >> field >> field >> field >> field >> mount_point;
+    const auto options = line.rfind(' ');
+    if (mount_point != "/proc" || options == std::string::npos) continue;
+    const std::string super_options = "," + line.substr(options + 1) + ",";
+    const auto hidepid = super_options.find(",hidepid=");
+    if (hidepid != std::string::npos && super_options.compare(hidepid, 11, ",hidepid=0,") != 0 &&
+        super_options.compare(hidepid, 13, ",hidepid=off,") != 0) {
+      return Unseen::hidden_by_mount;
+    }
+  }
+  return Unseen::none;
+}
+
 }  // namespace
 
 HostRotation::HostRotation(std::string path, int descriptor) : path_(std::move(path)), descriptor_(descriptor) {
@@ -94,12 +129,18 @@ Step HostRotation::take_lock() {
   return {lock_.held(), lock_.why()};
 }
 
-std::optional<ArchivedHead> HostRotation::take_record() { return stand_in::take_record(path_); }
+std::optional<ArchivedHead> HostRotation::take_record() {
+  auto record = stand_in::take_record(path_);
+  if (record) archived_ = record->size;
+  return record;
+}
 
 FileFacts HostRotation::opened() {
   struct stat info {};
   if (::fstat(descriptor_, &info) != 0) return {};
-  return facts_of(info);
+  FileFacts facts = facts_of(info);
+  facts.block_size = cut_unit(descriptor_);
+  return facts;
 }
 
 std::optional<FileFacts> HostRotation::named() {
@@ -122,15 +163,15 @@ LeaseAnswer HostRotation::take_lease() {
 void HostRotation::give_back_lease() { ::fcntl(descriptor_, F_SETLEASE, F_UNLCK); }
 
 bool HostRotation::open_waiting(Leased which) {
-  const int descriptor = which == Leased::file ? descriptor_ : copy_descriptor_;
-  // A lease being broken answers the kind it is broken to (none).
-  return descriptor >= 0 && ::fcntl(descriptor, F_GETLEASE) != F_RDLCK;
+  // A lease being broken answers the kind it is broken to.
+  if (which == Leased::tail_copy) return copy_descriptor_ >= 0 && ::fcntl(copy_descriptor_, F_GETLEASE) != F_WRLCK;
+  return ::fcntl(descriptor_, F_GETLEASE) != F_RDLCK;
 }
 
 Holders HostRotation::holders() {
-  Holders result{true, {}};
+  Holders result{processes_shown(), {}};
   struct stat file {};
-  if (::fstat(descriptor_, &file) != 0) return {false, {}};
+  if (::fstat(descriptor_, &file) != 0) return {Unseen::other_users, {}};
   for_each_process([&](long pid, const std::string& process) {
     Holder holder{pid, "", false, true};
     bool holds = false;
@@ -152,7 +193,7 @@ Holders HostRotation::holders() {
       }
       return true;
     });
-    if (!readable) result.complete = false;
+    if (!readable && result.unseen == Unseen::none) result.unseen = Unseen::other_users;
     // Where the mappings cannot be read (a process that is not dumpable,
     // in a sandbox even for root) its descriptors still tell.
     if (readable && maps_writable(process, facts_of(file)).value_or(false)) {
@@ -179,19 +220,17 @@ Step HostRotation::collapse_head(std::uint64_t length) {
   ::close(writable);
   if (collapsed == 0) return {true, ""};
   if (collapse_error == EOPNOTSUPP || collapse_error == ENOSYS) return {false, ""};
+  if (collapse_error == EINVAL) {
+    if (const std::uint64_t unit = learn_cut_unit(directory_, descriptor_); unit != 0) {
+      return {false, "its file system cuts only whole clusters of " + std::to_string(unit) + " bytes"};
+    }
+  }
   return failed(collapse_error);
-}
-
-std::string HostRotation::hidden_name(const char* kind) const {
-  std::random_device random;
-  char suffix[32];
-  std::snprintf(suffix, sizeof suffix, ".trund-%s-%08x", kind, random());
-  return directory_ + "/" + suffix;
 }
 
 Step HostRotation::set_aside(bool keep_name) {
   for (int attempt = 0; attempt < 8; ++attempt) {
-    aside_ = hidden_name("old");
+    aside_ = hidden_old_name(directory_, archived_);
     const int done = keep_name ? ::link(path_.c_str(), aside_.c_str())
                                : ::renameat2(AT_FDCWD, path_.c_str(), AT_FDCWD, aside_.c_str(), RENAME_NOREPLACE);
     if (done == 0) return {true, ""};
@@ -216,48 +255,81 @@ void HostRotation::drop_aside() {
   aside_.clear();
 }
 
+namespace {
+
+// Copies the bytes of in from `from` to its end to out at `to`; answers
+// how many, or -errno.
+long long copy_bytes(int in, std::uint64_t from, int out, std::uint64_t to) {
+  struct stat info {};
+  if (::fstat(in, &info) != 0) return -errno;
+  std::vector<std::uint8_t> buffer(std::size_t{1} << 16);
+  std::uint64_t done = 0;
+  while (from + done < static_cast<std::uint64_t>(info.st_size)) {
+    const long got = read_at(in, buffer, from + done);
+    if (got <= 0) return got < 0 ? got : -EIO;
+    for (long put = 0; put < got;) {
+      const ssize_t written = ::pwrite(out, buffer.data() + put, static_cast<std::size_t>(got - put),
+                                       static_cast<off_t>(to + done + static_cast<std::uint64_t>(put)));
+      if (written < 0) return -errno;
+      put += written;
+    }
+    done += static_cast<std::uint64_t>(got);
+  }
+  return static_cast<long long>(done);
+}
+
+}  // namespace
+
 Step HostRotation::copy_tail(std::uint64_t from) {
-  copy_ = hidden_name("new");
-  const int out = ::open(copy_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (out < 0) {
+  copy_ = hidden_copy_name(directory_);
+  // Its one descriptor, which writes it, holds a write lease: until it is
+  // given back nobody else opens the copy, so what del adds to it later
+  // lands before any other writer's line.
+  copy_descriptor_ = ::open(copy_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (copy_descriptor_ < 0) {
     copy_.clear();
     return failed(errno);
   }
   struct stat info {};
   int error_number = ::fstat(descriptor_, &info) == 0 ? 0 : errno;
-  std::vector<std::uint8_t> buffer(std::size_t{1} << 16);
-  for (off_t offset = static_cast<off_t>(from); error_number == 0 && offset < info.st_size;) {
-    const long got = read_at(descriptor_, buffer, static_cast<std::uint64_t>(offset));
-    if (got <= 0) {
-      error_number = got < 0 ? static_cast<int>(-got) : EIO;
-      break;
-    }
-    for (ssize_t put = 0; put < got && error_number == 0;) {
-      const ssize_t written = ::write(out, buffer.data() + put, static_cast<std::size_t>(got - put));
-      if (written < 0) error_number = errno;
-      else put += written;
-    }
-    offset += got;
-  }
+  const long long copied = error_number == 0 ? copy_bytes(descriptor_, from, copy_descriptor_, 0) : 0;
+  if (copied < 0) error_number = static_cast<int>(-copied);
+  copied_from_ = from;
+  copied_to_ = from + static_cast<std::uint64_t>(std::max(copied, 0LL));
   // The copy stands for the file: its owner (where allowed) and mode.
-  if (error_number == 0 && ::fchown(out, info.st_uid, info.st_gid) != 0 && info.st_uid != ::geteuid()) {
+  if (error_number == 0 && ::fchown(copy_descriptor_, info.st_uid, info.st_gid) != 0 && info.st_uid != ::geteuid()) {
     error_number = errno;
   }
-  if (error_number == 0 && ::fchmod(out, info.st_mode & 07777) != 0) error_number = errno;
-  // The lease needs a read-only descriptor and no writer: the copy's own,
-  // reopened through this one, never by its name (which may lead elsewhere
-  // now), and this one closed.
-  if (error_number == 0) {
-    copy_descriptor_ = ::open(("/proc/self/fd/" + std::to_string(out)).c_str(), O_RDONLY | O_CLOEXEC);
-    if (copy_descriptor_ < 0) error_number = errno;
-  }
-  ::close(out);
-  if (error_number == 0 && ::fcntl(copy_descriptor_, F_SETLEASE, F_RDLCK) != 0) error_number = errno;
+  if (error_number == 0 && ::fchmod(copy_descriptor_, info.st_mode & 07777) != 0) error_number = errno;
+  if (error_number == 0 && ::fcntl(copy_descriptor_, F_SETLEASE, F_WRLCK) != 0) error_number = errno;
   if (error_number != 0) {
     drop_copy();
     return failed(error_number);
   }
   return {true, ""};
+}
+
+Step HostRotation::catch_up() {
+  // How long writers that found the old file by its name may take to
+  // write their line into it.
+  constexpr int tries = 100;
+  give_back_lease();
+  for (int attempt = 0; attempt < tries; ++attempt) {
+    pause(Wait::for_a_writer);
+    if (take_lease() != LeaseAnswer::held) continue;
+    // One more that found the name just before it moved reaches the
+    // lease within this.
+    pause(Wait::for_lookups);
+    if (open_waiting(Leased::file)) {
+      give_back_lease();
+      continue;
+    }
+    const long long added = copy_bytes(descriptor_, copied_to_, copy_descriptor_, copied_to_ - copied_from_);
+    if (added < 0) return failed(static_cast<int>(-added));
+    copied_to_ += static_cast<std::uint64_t>(added);
+    return {true, ""};
+  }
+  return {false, "a program that opened it before it was cut still has it open for writing"};
 }
 
 Step HostRotation::install_copy() {
@@ -267,8 +339,16 @@ Step HostRotation::install_copy() {
 }
 
 Step HostRotation::sync_copy() {
-  // Flushing needs no descriptor open for writing.
+  // Flushing needs no descriptor open for writing. The directory too: the
+  // rename that put the copy under the name must be on the disk before
+  // the old file goes.
   if (::fsync(copy_descriptor_) != 0) return failed(errno);
+  const int directory = ::open(directory_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (directory < 0) return failed(errno);
+  const int synced = ::fsync(directory);
+  const int sync_error = errno;
+  ::close(directory);
+  if (synced != 0) return failed(sync_error);
   return {true, ""};
 }
 

@@ -36,20 +36,22 @@ class HostRotation final : public RotationHost {
   std::string aside_path() override { return aside_; }
   Step copy_tail(std::uint64_t from) override;
   Step install_copy() override;
+  Step catch_up() override;
   Step sync_copy() override;
   void drop_copy() override;
   void pause(Wait why) override;
 
  private:
-  std::string hidden_name(const char* kind) const;
-
   std::string path_;
   std::string directory_;
   int descriptor_;
+  std::uint64_t archived_ = 0;  // of the file, by the record
   std::string aside_;
   std::string copy_;
   int copy_descriptor_ = -1;
   bool copy_installed_ = false;
+  std::uint64_t copied_from_ = 0;  // the copy holds the old file's bytes from here
+  std::uint64_t copied_to_ = 0;    // up to here
   FileLock lock_;
 };
 

@@ -11,6 +11,8 @@ constexpr const char* next_run = "; kept for the next run";
 // How often the lease is tried before writers count as holding the file:
 // one that holds it a moment per line, or opens it while it is removed.
 constexpr int tries = 10;
+// How often /proc is looked into for a writer that the lease tells of.
+constexpr int looks = 5;
 
 Removal kept(std::string message) { return {Removal::Kind::kept, std::move(message)}; }
 
@@ -47,10 +49,6 @@ std::optional<Removal> remove_whole(RotationHost& host) {
 
 std::optional<Removal> replace_with_tail(RotationHost& host, std::uint64_t archived) {
   if (const Step step = host.copy_tail(archived); !step.done) return kept(step.why);
-  if (host.open_waiting(Leased::file)) {
-    host.drop_copy();
-    return std::nullopt;
-  }
   if (const Step step = host.set_aside(true); !step.done) {
     host.drop_copy();
     return kept(step.why);
@@ -61,11 +59,18 @@ std::optional<Removal> replace_with_tail(RotationHost& host, std::uint64_t archi
     return kept(step.why);
   }
   host.pause(Wait::for_lookups);
+  // Writers that opened the old file while the tail was copied, or found
+  // it by its name just before it moved, write their line into it; that is
+  // then taken into the copy, before any line of a writer that opens the
+  // copy.
+  const Step caught = host.open_waiting(Leased::file) ? host.catch_up() : Step{true, ""};
   // The old file goes only once the copy is safe on the disk: until then
   // a crash leaves the old one under its hidden name.
-  const Step synced = host.sync_copy();
-  if (host.open_waiting(Leased::file) || !synced.done) {
-    // Nothing has reached the copy while its own open waits are none.
+  const Step synced = caught.done ? host.sync_copy() : Step{true, ""};
+  if (!caught.done || !synced.done) {
+    // Nothing has reached the copy while its own open waits are none. A
+    // writer that keeps the old file open has it back and is a writer
+    // that holds the file on the next try.
     const bool restored = !host.open_waiting(Leased::tail_copy) && host.bring_back().done;
     host.drop_copy();
     if (restored) return synced.done ? std::nullopt : std::optional(kept(synced.why));
@@ -77,6 +82,13 @@ std::optional<Removal> replace_with_tail(RotationHost& host, std::uint64_t archi
   return Removal{Removal::Kind::head_removed, ""};
 }
 
+// The file removed, or its tail put in its place, while the lease is
+// held; none when a writer opened it meanwhile and a later try may succeed.
+std::optional<Removal> with_lease_held(RotationHost& host, const ArchivedHead& head) {
+  const bool grew = host.opened().size > head.size;
+  return grew ? replace_with_tail(host, head.size) : remove_whole(host);
+}
+
 std::string cannot_hold_still(LeaseAnswer lease) {
   if (lease == LeaseAnswer::refused) {
     return "File is in use or may be opened while it is removed, and only its owner or root can hold it "
@@ -86,9 +98,42 @@ std::string cannot_hold_still(LeaseAnswer lease) {
          "kept: keep the file on a local file system";
 }
 
-Removal remove_head_in_place(RotationHost& host, const ArchivedHead& head, const FileFacts& file,
-                             LeaseAnswer lease) {
-  const Holders holders = host.holders();
+// Why the programs that may hold the file cannot all be seen.
+std::string cannot_see_all(Unseen unseen, LeaseAnswer lease) {
+  switch (unseen) {
+    case Unseen::pid_namespace:
+      return "File is in use, and programs outside this PID namespace (a container's host, other containers) "
+             "cannot be looked into; kept: run trund where the programs that write the file run";
+    case Unseen::hidden_by_mount:
+      return "File is in use, and /proc is mounted with hidepid, which hides other users' programs; kept: run "
+             "trund as root, or have the writer reopen the file";
+    case Unseen::none:
+    case Unseen::other_users:
+      break;
+  }
+  if (lease != LeaseAnswer::writers_have_it) return cannot_hold_still(lease);
+  return "File is in use, and not every program that may have it open can be looked into (programs of other "
+         "users); kept: run trund as root, or have the writer reopen the file";
+}
+
+bool is_writer(const Holder& holder) { return holder.writes; }
+
+// None when the writers that the lease told of let go of the file while
+// they were looked for: the lease is then held.
+std::optional<Removal> remove_head_in_place(RotationHost& host, const ArchivedHead& head, const FileFacts& file,
+                                            LeaseAnswer lease) {
+  Holders holders = host.holders();
+  // The lease tells that a program has the file open for writing: the
+  // look must find it, else it is one that holds the file only a moment
+  // (per line), maybe without O_APPEND, and the cut could come between
+  // its seek and its write. It is looked for a few times.
+  for (int look = 1; lease == LeaseAnswer::writers_have_it && holders.unseen == Unseen::none && look < looks &&
+                     std::none_of(holders.found.begin(), holders.found.end(), is_writer);
+       ++look) {
+    host.pause(Wait::for_a_writer);
+    if (host.take_lease() == LeaseAnswer::held) return std::nullopt;
+    holders = host.holders();
+  }
   // A writer that was seen not to append is the cause to name, also when
   // some other program could not be looked into.
   const auto other_writer = std::find_if(holders.found.begin(), holders.found.end(),
@@ -98,27 +143,37 @@ Removal remove_head_in_place(RotationHost& host, const ArchivedHead& head, const
                 ", process " + std::to_string(other_writer->pid) +
                 "); kept: have it open the file with O_APPEND, or reopen it after each rotation");
   }
-  if (!holders.complete) {
-    if (lease != LeaseAnswer::writers_have_it) return kept(cannot_hold_still(lease));
-    return kept("File is in use, and not every program that may have it open can be looked into (programs of "
-                "other users); kept: run trund as root, or have the writer reopen the file");
+  if (holders.unseen != Unseen::none) return kept(cannot_see_all(holders.unseen, lease));
+  if (lease == LeaseAnswer::writers_have_it && std::none_of(holders.found.begin(), holders.found.end(), is_writer)) {
+    return kept("File is in use by a program that opens it for a moment at a time and was not found in /proc; "
+                "kept for the next run");
   }
-  // The kernel removes a head only short of the end and in whole blocks;
-  // the part of the last block stays and is archived again next time.
-  const std::uint64_t block = std::max<std::uint64_t>(file.block_size, 1);
-  const std::uint64_t length = std::min(head.size, file.size - 1) / block * block;
-  if (file.size == 0 || length == 0) {
-    return kept("File is in use and less than one block (" + std::to_string(block) +
+  // The kernel removes a head only short of the end and in whole units;
+  // only exactly what was archived goes, so that the entries join.
+  const std::uint64_t unit = std::max<std::uint64_t>(file.block_size, 1);
+  if (head.size < unit) {
+    return kept("File is in use and less than one block (" + std::to_string(unit) +
                 " bytes) of it can be removed in place" + next_run);
   }
-  const Step step = host.collapse_head(length);
-  if (step.done) return {Removal::Kind::head_removed, ""};
+  if (head.size % unit != 0 || head.size >= file.size) {
+    return kept("File is in use and what was archived does not end on a whole block (" + std::to_string(unit) +
+                " bytes) short of its end, where its head can be cut in place" + next_run +
+                ", which archives up to such a place");
+  }
+  const Step step = host.collapse_head(head.size);
+  if (step.done) return Removal{Removal::Kind::head_removed, ""};
   if (!step.why.empty()) return kept("File is in use and its head could not be removed: " + step.why + next_run);
   return kept("File is in use and this file system cannot remove its head in place (ext4 and xfs can); kept: "
               "keep the file on ext4 or xfs, or have the writer reopen the file after each rotation");
 }
 
 }  // namespace
+
+std::uint64_t archived_part(std::uint64_t size, std::uint64_t unit, bool writers_may_hold) {
+  if (!writers_may_hold || unit == 0 || size == 0) return size;
+  const std::uint64_t part = (size - 1) / unit * unit;
+  return part == 0 ? size : part;
+}
 
 const char* const not_known_to_be_archived =
     "File is not known to be archived (no record of an archiver of this run); kept: trund removes only what its "
@@ -142,10 +197,10 @@ Removal remove_archived(RotationHost& host) {
       continue;
     }
     if (auto why = not_the_archived_file(host, *record)) return kept(*why);
-    if (lease != LeaseAnswer::held) return remove_head_in_place(host, *record, host.opened(), lease);
-    const FileFacts file = host.opened();
-    const bool grew = file.size > record->size;
-    if (auto removal = grew ? replace_with_tail(host, record->size) : remove_whole(host)) return *removal;
+    if (lease != LeaseAnswer::held) {
+      if (auto removal = remove_head_in_place(host, *record, host.opened(), lease)) return *removal;
+    }
+    if (auto removal = with_lease_held(host, *record)) return *removal;
     // The waiting writer goes on once the lease is given back; what it
     // writes is kept by the next try.
     host.give_back_lease();
@@ -154,7 +209,9 @@ Removal remove_archived(RotationHost& host) {
   // Writers opened it on every try (a burst of lines): what holds for
   // writers that keep it open holds for them.
   if (auto why = not_the_archived_file(host, *record)) return kept(*why);
-  return remove_head_in_place(host, *record, host.opened(), LeaseAnswer::writers_have_it);
+  if (auto removal = remove_head_in_place(host, *record, host.opened(), LeaseAnswer::writers_have_it)) return *removal;
+  if (auto removal = with_lease_held(host, *record)) return *removal;
+  return kept("File is in use by programs that open it all the time" + std::string(next_run));
 }
 
 }  // namespace trund::stand_in

@@ -38,8 +38,16 @@ struct Holder {
   bool appends;  // every descriptor it writes through has O_APPEND
 };
 
+// Why the look in /proc may miss programs that have the file open.
+enum class Unseen {
+  none,            // every process could be looked into
+  other_users,     // some processes' descriptors cannot be read
+  pid_namespace,   // this is not the first PID namespace: outside it nothing shows
+  hidden_by_mount, // /proc is mounted with hidepid: other users' processes do not show
+};
+
 struct Holders {
-  bool complete;  // every process could be looked into
+  Unseen unseen;
   std::vector<Holder> found;
 };
 
@@ -88,11 +96,19 @@ class RotationHost {
   virtual std::string aside_path() = 0;
 
   // A new file beside it holding the bytes from `from` on, with the
-  // file's mode and owner, leased; installed under the file's name;
-  // dropped (removed unless installed, its lease given back).
+  // file's mode and owner, leased so that nobody else opens it; installed
+  // under the file's name; dropped (removed unless installed, its lease
+  // given back).
   virtual Step copy_tail(std::uint64_t from) = 0;
   virtual Step install_copy() = 0;
-  // The installed copy on the disk, before the old file may go.
+  // After the copy was installed, writers that found the old file by its
+  // name just before wait on its lease: they are let go on, waited for,
+  // and what they wrote is added to the copy, which nobody else writes to
+  // meanwhile (its own lease). Not done when the old file stays open for
+  // writing.
+  virtual Step catch_up() = 0;
+  // The installed copy and its name on the disk, before the old file may
+  // go.
   virtual Step sync_copy() = 0;
   virtual void drop_copy() = 0;
 

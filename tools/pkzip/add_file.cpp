@@ -12,8 +12,11 @@
 #include <vector>
 
 #include "common/archive_record.h"
+#include "common/cut_in_place_host.h"
 #include "common/directory_trust.h"
+#include "common/remove_archived.h"
 #include "common/file_for_reading.h"
+#include "common/leftovers.h"
 #include "pkzip/archive_check.h"
 #include "pkzip/archive_file.h"
 #include "pkzip/archive_name.h"
@@ -73,8 +76,8 @@ std::optional<std::string> no_longer_the_head(const FileToAdd& file, int descrip
   return std::nullopt;
 }
 
-// The file open for reading, locked, and its size as it was when the lock
-// was had: the snapshot.
+// The file open for reading, locked, and its status when the lock was
+// had, st_size the part of it that is archived: the snapshot.
 struct LockedSource {
   int descriptor;
   struct stat opened;
@@ -208,9 +211,15 @@ AddOutcome add_file(const std::string& archive_path, const std::string& archive_
     ::fcntl(source.descriptor(), F_SETFL, 0);
     stand_in::FileLock lock = lock_file(file, source.descriptor(), opened, left_locks);
     if (!lock.held()) return file_not_added(file, lock.why());
+    // What killed rotations of the file left beside it goes, before it can
+    // change again.
+    stand_in::remove_leftovers(file.host_path, source.descriptor());
     // The snapshot is taken under the lock.
     struct stat named {};
     if (::fstat(source.descriptor(), &opened) != 0) return file_not_added(file, describe_error_number(errno));
+    opened.st_size = static_cast<off_t>(
+        stand_in::archived_part(static_cast<std::uint64_t>(opened.st_size), stand_in::cut_unit(source.descriptor()),
+                                stand_in::writers_may_hold(source.descriptor())));
     if (::stat(file.host_path.c_str(), &named) != 0 || named.st_dev != opened.st_dev ||
         named.st_ino != opened.st_ino) {
       if (attempt < tries) continue;

@@ -12,6 +12,7 @@
 #include "common/read_at.h"
 #include "pkzip/error_words.h"
 #include "pkzip/interrupt_cleanup.h"
+#include "pkzip/stale_temporaries.h"
 
 namespace trund::pkzip {
 namespace {
@@ -69,7 +70,10 @@ std::optional<std::string> ArchiveFile::lock() {
   }
   name_.emplace(std::move(std::get<stand_in::TrustedName>(resolved)));
   const stand_in::LockWait wait = stand_in::lock_within(directory(), LOCK_EX, lock_limit);
-  if (wait.locked) return std::nullopt;
+  if (wait.locked) {
+    remove_stale_temporaries(directory(), name_->leaf);
+    return std::nullopt;
+  }
   if (wait.error_number != 0) return "cannot lock its directory: " + describe_error_number(wait.error_number);
   return "cannot lock its directory: held by " + (wait.holder.empty() ? "another program" : wait.holder) +
          " for " + std::to_string(lock_limit.count()) + " s; left as it was";

@@ -1,5 +1,6 @@
 // One file as a libzip source of already deflated data: its first N
-// bytes, N its size when it was opened, read and compressed when libzip
+// bytes, N the size in `opened` (its size when it was locked, or the part
+// of it that a cut in place can take), read and compressed when libzip
 // writes the archive. Bytes appended meanwhile are left for the next
 // time; a file that ends before N bytes (truncated) fails the source, so
 // that libzip leaves the archive as it was.

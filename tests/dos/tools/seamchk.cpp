@@ -21,14 +21,7 @@ namespace {
 
 using namespace trund;
 
-std::string number(std::uint32_t value) {
-  std::string digits;
-  do {
-    digits.insert(digits.begin(), static_cast<char>('0' + value % 10));
-    value /= 10;
-  } while (value != 0);
-  return digits;
-}
+std::string number(std::uint32_t value) { return tool::decimal(value); }
 
 void line(std::string_view name, const std::string& value) {
   tool::print(name);
@@ -105,6 +98,7 @@ void process() {
   line("block is the largest", process.memory_block_paragraphs() == all.largest_paragraphs ? "yes" : "no");
   const platform::ResizeAnswer shrunk = process.resize_memory(process.data_and_stack_paragraphs());
   line("shrunk", number(shrunk.error_code));
+  line("coprocessor reported", process.coprocessor_reported() ? "yes" : "no");
   line("stack room", process.free_stack_bytes() > 4096 ? "yes" : "no");
   process.write_character('!');
   tool::print("\r\n");

@@ -44,6 +44,15 @@ bool write_file(std::string_view name, const std::uint8_t* bytes, std::uint16_t 
   return written;
 }
 
+std::string decimal(std::uint32_t value) {
+  std::string digits;
+  do {
+    digits.insert(digits.begin(), static_cast<char>('0' + value % 10));
+    value /= 10;
+  } while (value != 0);
+  return digits;
+}
+
 void print(std::string_view text) {
   Registers write;
   write.eax = with_ah(0x40);

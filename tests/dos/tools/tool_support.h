@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace tool {
@@ -12,6 +13,8 @@ std::string_view command_tail();
 // Creates (or truncates) the file and writes the bytes; false on failure.
 bool write_file(std::string_view name, const std::uint8_t* bytes, std::uint16_t count);
 void print(std::string_view text);
+// The number in decimal digits.
+std::string decimal(std::uint32_t value);
 [[noreturn]] void exit(std::uint8_t status);
 
 }  // namespace tool

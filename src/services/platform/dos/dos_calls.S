@@ -85,6 +85,8 @@ dos_critical_error_handler:
 dos_divide_error_handler:
     .globl dos_overflow_handler
 dos_overflow_handler:
+    // The interrupt cleared IF; the program goes on with interrupts on.
+    sti
     movw %cs:critical_program_ds, %ax
     movw %ax, %ds
     movw %ax, %es

@@ -13,6 +13,7 @@ namespace trund::dos {
 namespace {
 
 constexpr std::uint16_t environment_segment_offset = 0x2C;  // in the PSP
+constexpr std::uint32_t start_up_heap_bytes = 4096;
 
 std::uint16_t data_segment() {
   std::uint16_t segment;
@@ -96,11 +97,13 @@ std::uint16_t DosProcess::memory_block_paragraphs() {
   return far_word(static_cast<std::uint16_t>(dos_psp_segment - 1), 3);
 }
 
-// The PSP, the code, the data segment up to the top of the stack, and the
-// heap's blocks up to the last one in use: a resize never cuts into
-// memory the program still holds.
+// The PSP, the code, the data segment up to the top of the stack with the
+// heap's first bytes, and the heap's blocks up to the last one in use: a
+// resize never cuts into memory the program still holds, and start-up,
+// which gives back all the rest before it grows the block again, still
+// has a heap for the environment's entries.
 std::uint16_t DosProcess::data_and_stack_paragraphs() {
-  const std::uint32_t data_bytes = std::max(offset_of(__stack_top), offset_of(heap_used_end()));
+  const std::uint32_t data_bytes = std::max(offset_of(__stack_top) + start_up_heap_bytes, offset_of(heap_used_end()));
   return static_cast<std::uint16_t>(paragraphs_below_data() +
                                     (data_bytes + memory_block::paragraph_bytes - 1) / memory_block::paragraph_bytes);
 }
@@ -125,14 +128,10 @@ bool DosProcess::coprocessor_reported() {
   return (r.ax() & 0x0002) != 0;
 }
 
-// This build never runs a coprocessor instruction: what answers is the
-// processor's extension-type bit (machine status word bit 4), which a 387
-// sets when it is attached.
-bool DosProcess::coprocessor_presence_test() {
-  std::uint16_t status;
-  asm("smsw %0" : "=r"(status));
-  return (status & 0x0010) != 0;
-}
+// The presence test guards floating point done on the coprocessor. This
+// build does all of it in integers and runs no coprocessor instruction, so
+// a coprocessor, answering or not, cannot keep its support from starting.
+bool DosProcess::coprocessor_presence_test() { return true; }
 
 std::uint32_t DosProcess::free_stack_bytes() {
   std::uint32_t stack_pointer;

@@ -1,5 +1,6 @@
 // Running a child program: INT 21h function 29h (file name into a file
-// control block) and 4B00h (load and execute).
+// control block), 4B00h (load and execute) and 4Dh (the child's exit
+// status).
 #pragma once
 
 #include "services/platform/platform.h"

@@ -20,10 +20,6 @@ bool same_directory(const std::vector<std::string>& mapped, const std::vector<st
                     [](const std::string& a, std::string_view b) { return equal_ignoring_case(a, b); });
 }
 
-bool plain_directory(const std::string& component) {
-  return component != "." && component != ".." && is_dos_name(component);
-}
-
 // The entry of "X:\DIR\NAME.EXT=HOST-NAME", or none when it is malformed.
 std::optional<NameMap::Entry> parsed_entry(std::string_view text) {
   const std::size_t equals = text.find('=');
@@ -34,7 +30,9 @@ std::optional<NameMap::Entry> parsed_entry(std::string_view text) {
   if (drive < 'A' || drive > 'Z' || dos[1] != ':' || (dos[2] != '\\' && dos[2] != '/')) return std::nullopt;
   std::vector<std::string> components;
   for (const std::string_view component : components_of(dos.substr(3))) components.push_back(upper_case(component));
-  if (components.empty() || !std::all_of(components.begin(), components.end(), plain_directory)) return std::nullopt;
+  // Every component a DOS name of its own: "." and ".." are none.
+  const auto dos_component = [](const std::string& component) { return is_dos_name(component); };
+  if (components.empty() || !std::all_of(components.begin(), components.end(), dos_component)) return std::nullopt;
   std::string last = std::move(components.back());
   components.pop_back();
   if (may_be_alias(last) || dos_device(last)) return std::nullopt;
@@ -72,11 +70,10 @@ std::optional<std::string_view> NameMap::host_name(std::uint8_t drive,
 
 std::vector<const NameMap::Entry*> NameMap::entries_in(std::uint8_t drive,
                                                       const std::vector<std::string_view>& directory) const {
+  const auto upper_drive = static_cast<std::uint8_t>(upper_ascii(static_cast<char>(drive)));
   std::vector<const Entry*> found;
   for (const Entry& entry : entries_) {
-    if (entry.drive == static_cast<std::uint8_t>(upper_ascii(static_cast<char>(drive))) && same_directory(entry.directory, directory)) {
-      found.push_back(&entry);
-    }
+    if (entry.drive == upper_drive && same_directory(entry.directory, directory)) found.push_back(&entry);
   }
   return found;
 }

@@ -1,0 +1,142 @@
+"""The archive outcome of TRUND.EXE under DOSBox: the archiver's test
+double PKZIP run through DOSBox's own COMMAND.COM, the file deleted by its
+del, the screens, and the machine handed to the child and taken back:
+VECSNAP notes the vector table, the Ctrl-Break setting and the free memory
+before trund starts and after it ends, and the double notes what it found
+while it ran."""
+
+import re
+import unittest
+
+import dos_harness
+from dosbox_session import Case
+from measure_memory import load_paragraphs
+
+LOG = b"x" * 500
+CONFIG = b"100\r\nC:\\LOGS\\CALLS.LOG\r\nC:\\ARC\r\n"
+ECHO = re.compile(rb"\r\npkzip -a C:\\ARC\\(\d{6}) C:\\LOGS\\CALLS\.LOG\r\n")
+TARGET_FAILURE = b"\r\nError, C:\\LOGS\\CALLS.LOG not found!\r\n\r\nPress any key to continue... "
+# The vectors the double reports; 23h and 24h are the interpreter's own.
+SYSTEMS_FOR_THE_CHILD = ("00", "04", "1C")
+
+
+def drive(with_archiver=True):
+    files = {"TRUND.CFG": CONFIG, "LOGS/CALLS.LOG": LOG, "ARC/KEEP": b""}
+    if with_archiver:
+        files["PKZIP.EXE"] = dos_harness.program("PKZIP").read_bytes()
+    return files
+
+
+def trund(name, double=None, with_archiver=True, **options):
+    environment = options.pop("environment", {})
+    if double:
+        environment["PKZIPDBL"] = double
+    before = options.pop("before", []) + ["Y:\\VECSNAP C:\\BEFORE.TXT"]
+    return Case(name, drives={"C": drive(with_archiver)}, environment=environment, before=before, **options)
+
+
+def snapshot_after(name):
+    return Case(name, program="VECSNAP C:\\AFTER.TXT")
+
+
+def lines_of(data):
+    return dict(line.split(" ", 1) if not line.startswith("vector") else (line[:9], line[10:])
+                for line in data.decode("ascii").split("\r\n")[:-1])
+
+
+class ArchiveRun(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cases = [
+            trund("archive"), snapshot_after("after archive"),
+            trund("on the screen", double="PRINT", stdin=None, redirect_stdout=False, save_screen=True),
+            trund("archiver fails", double="LEVEL=3"),
+            trund("no archiver", with_archiver=False),
+            trund("break on", before=["Y:\\BREAKSET ON"]), snapshot_after("after break on"),
+            # Last: the end of the case clears COMSPEC.
+            trund("no interpreter", environment={"COMSPEC": "C:\\NONE.COM"}),
+        ]
+        cls.results = dos_harness.run(cases + [Case("break off", program="VECSNAP C:\\X.TXT", before=["Y:\\BREAKSET OFF"])],
+                                      extra_programs=["VECSNAP", "BREAKSET"])
+        # Resident children stay: a DOSBox start each.
+        for name, double in (("resident", "RESIDENT"), ("holds memory", "HOLD=20000")):
+            cls.results.update(dos_harness.run([trund(name, double=double), snapshot_after("after " + name)],
+                                               extra_programs=["VECSNAP"]))
+
+    def drive(self, name):
+        return self.results[name].drives["C"]
+
+    def machine(self, name, file):
+        return lines_of(self.drive(name)[file])
+
+    def test_the_file_is_archived_by_the_archiver_and_deleted_by_del(self):
+        result = self.results["archive"]
+        self.assertEqual(result.status, "0")
+        echo = ECHO.fullmatch(result.stdout)
+        self.assertIsNotNone(echo, result.stdout)
+        self.assertEqual(self.drive("archive")["ARC/" + echo.group(1).decode() + ".ZIP"], LOG)
+        self.assertNotIn("LOGS/CALLS.LOG", self.drive("archive"))
+        seen = self.machine("archive", "PKZIP.LOG")
+        self.assertEqual(seen["tail"], f"35 [ -a C:\\ARC\\{echo.group(1).decode()} C:\\LOGS\\CALLS.LOG] CR")
+
+    def test_the_child_gets_the_systems_vectors_setting_and_memory(self):
+        before = self.machine("archive", "BEFORE.TXT")
+        seen = self.machine("archive", "PKZIP.LOG")
+        for number in SYSTEMS_FOR_THE_CHILD:
+            self.assertEqual(seen["vector " + number], before["vector " + number], number)
+        self.assertEqual(seen["break"], "off")
+        self.assertEqual(self.machine("break on", "PKZIP.LOG")["break"], "on")
+        # trund keeps what DOS loaded it into, the start of its heap with
+        # the texts in use (512 paragraphs at most); the interpreter takes
+        # up to 128.
+        kept = load_paragraphs(dos_harness.program("TRUND")) + 512 + 128
+        self.assertGreaterEqual(int(seen["memory"]), int(before["memory"]) - kept)
+
+    def test_the_machine_after_trund_is_the_machine_before_it(self):
+        for name in ("archive", "break on"):
+            with self.subTest(name):
+                self.assertEqual(self.machine("after " + name, "AFTER.TXT"), self.machine(name, "BEFORE.TXT"))
+
+    def test_the_childs_output_shows_on_the_screen_and_trund_goes_on_below_it(self):
+        screen = self.results["on the screen"].screen
+        echo = ECHO.fullmatch(b"\r\n" + screen.text_row(1).rstrip() + b"\r\n")
+        self.assertIsNotNone(echo, screen.text_row(1))
+        self.assertEqual([row.rstrip() for row in screen.text()[2:5]],
+                         [b"PKZIP double: adding the file", b"PKZIP double: done", b""])
+        self.assertEqual((screen.cursor_row, screen.cursor_column), (4, 0))
+        self.assertNotIn("LOGS/CALLS.LOG", self.drive("on the screen"))
+
+    def test_dosboxs_interpreter_hides_a_failed_archive_and_del_follows(self):
+        # The interpreter ends with 0 whatever the archiver did: the file
+        # is deleted though it was not archived.
+        for name in ("archiver fails", "no archiver"):
+            with self.subTest(name):
+                self.assertTrue(ECHO.fullmatch(self.results[name].stdout.split(b"Illegal command")[0]) or
+                                ECHO.fullmatch(self.results[name].stdout), self.results[name].stdout)
+                self.assertNotIn("LOGS/CALLS.LOG", self.drive(name))
+
+    def test_an_interpreter_that_cannot_be_started_is_the_target_failure_and_the_file_stays(self):
+        result = self.results["no interpreter"]
+        self.assertTrue(result.stdout.endswith(TARGET_FAILURE), result.stdout)
+        self.assertEqual(self.drive("no interpreter")["LOGS/CALLS.LOG"], LOG)
+        self.assertEqual(result.status, "0")
+
+    def test_a_resident_childs_user_tick_hook_is_taken_back_and_its_memory_stays(self):
+        before = self.machine("resident", "BEFORE.TXT")
+        after = self.machine("after resident", "AFTER.TXT")
+        self.assertEqual(after["vector 1C"], before["vector 1C"])
+        self.assertEqual({k: v for k, v in after.items() if k != "memory"},
+                         {k: v for k, v in before.items() if k != "memory"})
+        self.assertLess(int(after["memory"]), int(before["memory"]))
+        self.assertNotIn("LOGS/CALLS.LOG", self.drive("resident"))
+
+    def test_a_child_that_keeps_memory_leaves_trund_enough_to_delete(self):
+        result = self.results["holds memory"]
+        self.assertIsNotNone(ECHO.fullmatch(result.stdout), result.stdout)
+        self.assertNotIn("LOGS/CALLS.LOG", self.drive("holds memory"))
+        self.assertLess(int(self.machine("after holds memory", "AFTER.TXT")["memory"]),
+                        int(self.machine("holds memory", "BEFORE.TXT")["memory"]) - 20000)
+
+
+if __name__ == "__main__":
+    dos_harness.main()

@@ -1,0 +1,237 @@
+// PKZIP: the test double of the archiver that trund runs through the
+// command interpreter ("pkzip -a ARCHIVE FILE"). It writes what it saw into
+// \PKZIP.LOG on the current drive: its command tail, its two file control
+// blocks, the vectors 0, 4, 23h, 24h and 1Ch, the Ctrl-Break setting and
+// the memory it was given. It then copies FILE into ARCHIVE.ZIP and ends.
+// The words of the environment entry PKZIPDBL choose what else it does:
+//   LEVEL=n   ends with error level n (else 0; 1 when FILE cannot be read)
+//   PRINT     writes two lines to standard output
+//   RESIDENT  hooks INT 1Ch and stays resident
+//   HOLD=n    stays resident holding n paragraphs beyond its code
+//   CUT=n     makes the memory block of the program that started the
+//             interpreter (its PSP's parent's parent) n paragraphs long
+//   FREE      frees that block
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "machine_report.h"
+#include "services/platform/dos/dos_calls.h"
+#include "tool_support.h"
+
+extern "C" {
+void pkzip_double_tick();
+void pkzip_double_chain(std::uint32_t previous);
+}
+
+namespace {
+
+using trund::dos::Registers;
+using trund::dos::with_ah;
+
+struct Choices {
+  std::uint8_t level = 0;
+  bool level_chosen = false;
+  bool print = false;
+  bool resident = false;
+  std::uint16_t hold = 0;
+  bool cut = false;
+  std::uint16_t cut_to = 0;
+  bool free = false;
+};
+
+std::uint32_t number_after(std::string_view word, std::string_view prefix) {
+  std::uint32_t value = 0;
+  for (const char c : word.substr(prefix.size())) {
+    if (c < '0' || c > '9') break;
+    value = value * 10 + static_cast<std::uint32_t>(c - '0');
+  }
+  return value;
+}
+
+// The words of a text, split at blanks.
+template <typename Visit>
+void for_each_word(std::string_view text, Visit visit) {
+  std::size_t at = 0;
+  while (at < text.size()) {
+    while (at < text.size() && text[at] == ' ') ++at;
+    std::size_t end = at;
+    while (end < text.size() && text[end] != ' ') ++end;
+    if (end > at) visit(text.substr(at, end - at));
+    at = end;
+  }
+}
+
+Choices choices() {
+  Choices chosen;
+  for_each_word(tool::environment_value("PKZIPDBL"), [&](std::string_view word) {
+    if (word.starts_with("LEVEL=")) {
+      chosen.level = static_cast<std::uint8_t>(number_after(word, "LEVEL="));
+      chosen.level_chosen = true;
+    }
+    if (word == "PRINT") chosen.print = true;
+    if (word == "RESIDENT") chosen.resident = true;
+    if (word.starts_with("HOLD=")) chosen.hold = static_cast<std::uint16_t>(number_after(word, "HOLD="));
+    if (word.starts_with("CUT=")) {
+      chosen.cut = true;
+      chosen.cut_to = static_cast<std::uint16_t>(number_after(word, "CUT="));
+    }
+    if (word == "FREE") chosen.free = true;
+  });
+  return chosen;
+}
+
+// The tail as it stands in the PSP: the length byte and the bytes up to
+// the carriage return, which must follow them.
+std::string raw_tail() {
+  const std::uint8_t length = trund::dos::far_byte(dos_psp_segment, 0x80);
+  std::string tail;
+  for (std::uint16_t i = 0; i < length; ++i) {
+    tail.push_back(static_cast<char>(trund::dos::far_byte(dos_psp_segment, static_cast<std::uint16_t>(0x81 + i))));
+  }
+  const bool ends_right = trund::dos::far_byte(dos_psp_segment, static_cast<std::uint16_t>(0x81 + length)) == 0x0D;
+  return "tail " + tool::decimal(length) + " [" + tail + "]" + (ends_right ? " CR" : " no CR");
+}
+
+// Drive byte, then name and extension, of the block at `offset` of the PSP.
+std::string file_control_block(std::uint16_t offset) {
+  std::string text = tool::hex(trund::dos::far_byte(dos_psp_segment, offset), 2) + " [";
+  for (std::uint16_t i = 1; i <= 11; ++i) {
+    text.push_back(static_cast<char>(trund::dos::far_byte(dos_psp_segment, static_cast<std::uint16_t>(offset + i))));
+  }
+  return text + "]";
+}
+
+class File {
+ public:
+  explicit File(std::string name) : name_(std::move(name)) {}
+  bool open(std::uint8_t function) {
+    Registers r;
+    r.eax = with_ah(function);
+    r.edx = reinterpret_cast<std::uintptr_t>(name_.c_str());
+    if (dos_int21(&r) != 0 || r.carry()) return false;
+    handle_ = r.ax();
+    return true;
+  }
+  // Function 3Fh or 40h; the bytes moved, or -1.
+  std::int32_t transfer(std::uint8_t function, char* buffer, std::uint16_t count) {
+    Registers r;
+    r.eax = with_ah(function);
+    r.ebx = handle_;
+    r.ecx = count;
+    r.edx = reinterpret_cast<std::uintptr_t>(buffer);
+    if (dos_int21(&r) != 0 || r.carry()) return -1;
+    return r.ax();
+  }
+  ~File() {
+    if (handle_ == 0) return;
+    Registers r;
+    r.eax = with_ah(0x3E);
+    r.ebx = handle_;
+    dos_int21(&r);
+  }
+
+ private:
+  std::string name_;
+  std::uint16_t handle_ = 0;
+};
+
+constexpr std::uint8_t open_for_reading = 0x3D;
+constexpr std::uint8_t create = 0x3C;
+constexpr std::uint8_t read = 0x3F;
+constexpr std::uint8_t write = 0x40;
+
+bool copy(const std::string& from, const std::string& to) {
+  File source(from);
+  File target(to);
+  if (!source.open(open_for_reading) || !target.open(create)) return false;
+  static char buffer[1024];
+  for (;;) {
+    const std::int32_t got = source.transfer(read, buffer, sizeof buffer);
+    if (got < 0) return false;
+    if (got == 0) return true;
+    if (target.transfer(write, buffer, static_cast<std::uint16_t>(got)) != got) return false;
+  }
+}
+
+// ARCHIVE.ZIP, as the real archiver names an archive without extension.
+std::string archive_name(std::string_view archive) {
+  const std::size_t last = archive.find_last_of("\\:");
+  const std::string_view base = last == std::string_view::npos ? archive : archive.substr(last + 1);
+  return std::string(archive) + (base.find('.') == std::string_view::npos ? ".ZIP" : "");
+}
+
+void write_report() {
+  std::string report = raw_tail() + "\r\n";
+  report += "fcb1 " + file_control_block(0x5C) + "\r\n";
+  report += "fcb2 " + file_control_block(0x6C) + "\r\n";
+  for (const std::uint8_t number : {std::uint8_t{0x00}, std::uint8_t{0x04}, std::uint8_t{0x23}, std::uint8_t{0x24}, std::uint8_t{0x1C}}) report += tool::vector_line(number) + "\r\n";
+  report += tool::break_line() + "\r\n";
+  report += tool::memory_line() + "\r\n";
+  tool::write_file("\\PKZIP.LOG", reinterpret_cast<const std::uint8_t*>(report.data()),
+                   static_cast<std::uint16_t>(report.size()));
+}
+
+// The PSP of the program that started the interpreter: the parent of this
+// program's parent (offset 16h of a PSP).
+std::uint16_t grandparent() {
+  const std::uint16_t parent = trund::dos::far_word(dos_psp_segment, 0x16);
+  return trund::dos::far_word(parent, 0x16);
+}
+
+// Function 4Ah (resize) or 49h (free) on the block at the segment; the
+// DOS error code, 0 when done.
+std::uint16_t change_block(std::uint8_t function, std::uint16_t segment, std::uint16_t paragraphs) {
+  Registers r;
+  r.eax = with_ah(function);
+  r.ebx = paragraphs;
+  asm volatile("pushw %%es\n\tmovw %w[block], %%es\n\tint $0x21\n\tpopw %%es\n\tsbbl %%ecx, %%ecx"
+               : "+a"(r.eax), "+b"(r.ebx), "=c"(r.ecx)
+               : [block] "r"(segment)
+               : "cc", "memory");
+  return r.ecx == 0 ? 0 : r.ax();
+}
+
+[[noreturn]] void stay_resident(const Choices& chosen, std::uint8_t level) {
+  if (chosen.resident) {
+    pkzip_double_chain(dos_get_vector(0x1C));
+    const auto hook = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(&pkzip_double_tick));
+    dos_set_vector(0x1C, std::uint32_t{dos_code_segment()} << 16 | hook);
+  }
+  // The PSP and the code stay (the hook lives there), and what is held.
+  std::uint16_t data_segment;
+  asm("movw %%ds, %0" : "=r"(data_segment));
+  Registers r;
+  r.eax = with_ah(0x31, level);
+  r.edx = static_cast<std::uint16_t>(data_segment - dos_psp_segment + chosen.hold);
+  dos_int21(&r);
+  __builtin_unreachable();
+}
+
+}  // namespace
+
+extern "C" int dos_main() {
+  const Choices chosen = choices();
+  write_report();
+  if (chosen.cut || chosen.free) {
+    const std::uint16_t answer =
+        chosen.free ? change_block(0x49, grandparent(), 0) : change_block(0x4A, grandparent(), chosen.cut_to);
+    const std::uint16_t owner = trund::dos::far_word(static_cast<std::uint16_t>(grandparent() - 1), 1);
+    tool::print("PKZIP double: the block of " + tool::hex(grandparent(), 4) + (chosen.free ? " freed: " : " cut: ") +
+                tool::decimal(answer) + ", owner " +
+                (owner == grandparent() ? "its own" : owner == dos_psp_segment ? "this program" : tool::hex(owner, 4)) +
+                "\r\n");
+  }
+  std::string words[3];
+  int count = 0;
+  for_each_word(tool::command_tail(), [&](std::string_view word) {
+    if (count < 3) words[count] = std::string(word);
+    ++count;
+  });
+  const bool archived = count == 3 && words[0] == "-a" && copy(words[2], archive_name(words[1]));
+  if (chosen.print) tool::print("PKZIP double: adding the file\r\nPKZIP double: done\r\n");
+  const std::uint8_t level = chosen.level_chosen ? chosen.level : (archived ? 0 : 1);
+  if (chosen.resident || chosen.hold != 0) stay_resident(chosen, level);
+  return level;
+}
