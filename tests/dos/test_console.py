@@ -1,7 +1,8 @@
 """TRUND.EXE's console on DOSBox's text screen: the outcomes as they stand
 in video memory (characters and attributes), the cursor and its shape
-given back, the key wait ended by a key in the BIOS keyboard buffer, 40
-columns and 43 or 50 rows."""
+given back, the key wait ended by a key in the BIOS keyboard buffer, the
+text window scrolling above a last row that stays, 40 columns and 43 or 50
+rows."""
 
 import unittest
 
@@ -34,6 +35,16 @@ def screen_case(name, target=b"C:\\LOGS\\CALLS.LOG", keys=(), without_configurat
                 keys=list(keys), before=["type C:\\FILL.TXT"], **options)
 
 
+def archive_at_the_bottom():
+    """The archive outcome (with the archiver's test double, which prints
+    nothing) started on the last row, which holds "60"."""
+    drives = files(size=6000)
+    drives["C"]["FILL.TXT"] = FILL[:-2]
+    drives["C"]["WORK/PKZIP.EXE"] = dos_harness.program("PKZIP").read_bytes()
+    return Case("archive at the bottom", drives=drives, cwd="\\WORK", stdin=None, redirect_stdout=False,
+                save_screen=True, before=["type C:\\FILL.TXT"])
+
+
 class Console(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
@@ -46,6 +57,7 @@ class Console(unittest.TestCase):
             screen_case("report at 50 rows", screen_mode="50"),
             screen_case("report at 43 rows", screen_mode="43"),
             Case("redirected", drives=files(), cwd="\\WORK", save_screen=True, before=["type C:\\FILL.TXT"]),
+            archive_at_the_bottom(),
         ]
         cls.results = dos_harness.run(cases)
 
@@ -90,6 +102,18 @@ class Console(unittest.TestCase):
                 screen = self.screen(name)
                 self.assertEqual(screen.rows, rows)
                 self.assert_rows(screen, [b"", b"Check  1234  against  5000"])
+
+    def test_started_on_the_last_row_the_window_scrolls_and_the_last_row_stays(self):
+        screen = self.screen("archive at the bottom")
+        rows = [row.rstrip() for row in screen.text()]
+        # Before: 36 to 59 in the window, 60 on the last row. The first
+        # output scrolled the window once, and so did each line end at its
+        # bottom.
+        self.assertEqual(rows[:21], [b"%d" % n for n in range(39, 60)])
+        self.assertEqual(rows[21], b"")
+        self.assertRegex(rows[22], rb"^pkzip -a D:\\ARC\\\d{6} C:\\LOGS\\CALLS\.LOG$")
+        self.assertEqual(rows[23:], [b"", b"60"])
+        self.assertEqual((screen.cursor_row, screen.cursor_column), (23, 0))
 
     def test_redirected_output_leaves_only_the_clear_on_the_screen(self):
         result = self.results["redirected"]

@@ -166,6 +166,21 @@ class Rotation(unittest.TestCase):
             time.sleep(interval)
         return runs, largest, messages
 
+    def rotate_each_while(self, busy, interval=0.02):
+        """rotate_while for every configuration at once, each in a thread
+        of its own; answers each one's results by configuration."""
+        results = {}
+
+        def loop(configuration):
+            results[configuration] = self.rotate_while(busy, configuration, interval)
+
+        threads = [threading.Thread(target=loop, args=(c,)) for c in self.configurations]
+        for t in threads:
+            t.start()
+        for t in threads:
+            t.join()
+        return results
+
     def rotate_during(self, writer, configuration):
         """rotate_while the writer writes; answers (runs, largest size,
         messages, the bound a rotated file stays within: its limit, a
@@ -249,16 +264,7 @@ class Rotation(unittest.TestCase):
         rate, count = 500, 1000
         writers = [start_helper(self, WRITER, self.logs / name, "reopen", tag, count, rate)
                    for name, tag in (("ONE.LOG", "W1"), ("TWO.LOG", "W2"))]
-        results = {}
-
-        def loop(configuration):
-            results[configuration] = self.rotate_while(lambda: any(w.poll() is None for w in writers), configuration)
-
-        threads = [threading.Thread(target=loop, args=(c,)) for c in self.configurations]
-        for t in threads:
-            t.start()
-        for t in threads:
-            t.join()
+        results = self.rotate_each_while(lambda: any(w.poll() is None for w in writers))
         runs = sum(r[0] for r in results.values())
         self.assert_each_line_once("ONE.LOG", "W1", count, duplicates_allowed=runs * self.lines_in_a_block())
         self.assert_each_line_once("TWO.LOG", "W2", count, duplicates_allowed=runs * self.lines_in_a_block())
@@ -282,17 +288,7 @@ class Rotation(unittest.TestCase):
                 (self.configurations[1] / "trund.cfg").write_bytes(
                     b"%d\r\nC:\\LOGS\\SAME.LOG\r\nD:\\%s\r\n" % (LIMIT, second_archive.encode()))
                 writer = start_helper(self, WRITER, self.logs / "SAME.LOG", mode, "W1", count, rate)
-                results = {}
-
-                def loop(configuration):
-                    results[configuration] = self.rotate_while(lambda: writer.poll() is None, configuration,
-                                                               interval=0)
-
-                threads = [threading.Thread(target=loop, args=(c,)) for c in self.configurations]
-                for t in threads:
-                    t.start()
-                for t in threads:
-                    t.join()
+                results = self.rotate_each_while(lambda: writer.poll() is None, interval=0)
                 runs = sum(r[0] for r in results.values())
                 kept = [m for r in results.values() for m in r[2] if m]
                 # A kept file's lines are archived again by the next run.

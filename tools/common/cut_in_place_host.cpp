@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "common/record_place.h"
+#include "common/rotation_host.h"
 
 namespace trund::stand_in {
 namespace {
@@ -75,18 +76,16 @@ std::uint64_t learn_cut_unit(const std::string& directory, int descriptor) {
 bool writers_may_hold(int descriptor) {
   // As del tries: a writer that opens the file for one line has it open
   // only a moment, and del will not cut under it.
-  constexpr int tries = 10;
-  constexpr std::chrono::milliseconds one_line_time{1};
   // A writer that opens the file meanwhile would end us by the signal
   // that tells of it; it waits only until the lease is given back.
   std::signal(SIGIO, SIG_IGN);
-  for (int attempt = 1; attempt <= tries; ++attempt) {
+  for (int attempt = 1; attempt <= lease_tries; ++attempt) {
     if (::fcntl(descriptor, F_SETLEASE, F_RDLCK) == 0) {
       ::fcntl(descriptor, F_SETLEASE, F_UNLCK);
       return false;
     }
     if (errno != EAGAIN) return true;
-    if (attempt < tries) std::this_thread::sleep_for(one_line_time);
+    if (attempt < lease_tries) std::this_thread::sleep_for(one_line_time);
   }
   return true;
 }

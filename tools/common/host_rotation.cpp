@@ -30,8 +30,6 @@ namespace {
 // An open that found the file by name a moment before it was renamed
 // reaches the lease within this; it is spent only when a name changes.
 constexpr std::chrono::milliseconds settle_time{10};
-// A writer that opens the file for one line is done within this.
-constexpr std::chrono::milliseconds one_line_time{1};
 
 std::string words_for(int error_number) {
   switch (error_number) {

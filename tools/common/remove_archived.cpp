@@ -8,9 +8,6 @@ namespace {
 
 constexpr const char* next_run = "; kept for the next run";
 
-// How often the lease is tried before writers count as holding the file:
-// one that holds it a moment per line, or opens it while it is removed.
-constexpr int tries = 10;
 // How often /proc is looked into for a writer that the lease tells of.
 constexpr int looks = 5;
 
@@ -188,11 +185,11 @@ Removal remove_archived(RotationHost& host) {
   // Without the lock held since the snapshot, another run may have
   // archived or removed part of the file meanwhile.
   if (!lock.done) return kept("File may have been rotated by another run since it was archived (" + lock.why + ")" + next_run);
-  for (int attempt = 1; attempt <= tries; ++attempt) {
+  for (int attempt = 1; attempt <= lease_tries; ++attempt) {
     // While the lease is held, nothing writes to the file.
     const LeaseAnswer lease = host.take_lease();
     // A writer that opens the file for each line holds it only a moment.
-    if (lease == LeaseAnswer::writers_have_it && attempt < tries) {
+    if (lease == LeaseAnswer::writers_have_it && attempt < lease_tries) {
       host.pause(Wait::for_a_writer);
       continue;
     }

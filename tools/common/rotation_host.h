@@ -5,6 +5,7 @@
 // of situations without real writers (host_rotation.h is the real one).
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -60,6 +61,13 @@ struct Step {
 enum class Leased { file, tail_copy };
 
 enum class Wait { for_lookups, for_a_writer };
+
+// How often a lease is tried before writers count as holding the file:
+// one that holds it a moment per line, or opens it while it is removed.
+inline constexpr int lease_tries = 10;
+// A writer that opens the file for one line is done within this: the
+// pause between two tries.
+inline constexpr std::chrono::milliseconds one_line_time{1};
 
 class RotationHost {
  public:

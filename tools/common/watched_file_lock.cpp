@@ -35,6 +35,23 @@ std::optional<sockaddr_un> socket_address(const std::string& path) {
   return address;
 }
 
+// One byte on a socket, with room for one descriptor passed beside it.
+struct DescriptorMessage {
+  char byte = 'L';
+  iovec part{&byte, 1};
+  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+  msghdr header{};
+
+  DescriptorMessage() {
+    header.msg_iov = &part;
+    header.msg_iovlen = 1;
+    header.msg_control = control;
+    header.msg_controllen = sizeof control;
+  }
+  DescriptorMessage(const DescriptorMessage&) = delete;
+  DescriptorMessage& operator=(const DescriptorMessage&) = delete;
+};
+
 // The descriptor this run's keeper holds for host_path; -1 when no keeper
 // of this run has one.
 int receive_left_lock(const std::string& host_path) {
@@ -50,16 +67,9 @@ int receive_left_lock(const std::string& host_path) {
   ::setsockopt(connection, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
   int received = -1;
   if (::connect(connection, reinterpret_cast<const sockaddr*>(&*address), sizeof *address) == 0) {
-    char byte = 0;
-    iovec part{&byte, 1};
-    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
-    msghdr message{};
-    message.msg_iov = &part;
-    message.msg_iovlen = 1;
-    message.msg_control = control;
-    message.msg_controllen = sizeof control;
-    if (::recvmsg(connection, &message, MSG_CMSG_CLOEXEC) == 1) {
-      const cmsghdr* header = CMSG_FIRSTHDR(&message);
+    DescriptorMessage message;
+    if (::recvmsg(connection, &message.header, MSG_CMSG_CLOEXEC) == 1) {
+      const cmsghdr* header = CMSG_FIRSTHDR(&message.header);
       if (header != nullptr && header->cmsg_level == SOL_SOCKET && header->cmsg_type == SCM_RIGHTS) {
         std::memcpy(&received, CMSG_DATA(header), sizeof received);
       }
@@ -70,20 +80,13 @@ int receive_left_lock(const std::string& host_path) {
 }
 
 void send_lock(int connection, int descriptor) {
-  char byte = 'L';
-  iovec part{&byte, 1};
-  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
-  msghdr message{};
-  message.msg_iov = &part;
-  message.msg_iovlen = 1;
-  message.msg_control = control;
-  message.msg_controllen = sizeof control;
-  cmsghdr* header = CMSG_FIRSTHDR(&message);
+  DescriptorMessage message;
+  cmsghdr* header = CMSG_FIRSTHDR(&message.header);
   header->cmsg_level = SOL_SOCKET;
   header->cmsg_type = SCM_RIGHTS;
   header->cmsg_len = CMSG_LEN(sizeof(int));
   std::memcpy(CMSG_DATA(header), &descriptor, sizeof descriptor);
-  ::sendmsg(connection, &message, MSG_NOSIGNAL);
+  ::sendmsg(connection, &message.header, MSG_NOSIGNAL);
 }
 
 // Only a process of this user may take a lock over (the socket is in the
