@@ -43,14 +43,6 @@ extern "C" int dos_main() {
     return 1;
   }
   keylater_set(dos_get_vector(0x1C), ticks, key);
-  const auto hook = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(&keylater_tick));
-  dos_set_vector(0x1C, std::uint32_t{dos_code_segment()} << 16 | hook);
-  // The PSP and the code stay: the hook needs nothing else.
-  std::uint16_t data_segment;
-  asm("movw %%ds, %0" : "=r"(data_segment));
-  trund::dos::Registers resident;
-  resident.eax = trund::dos::with_ah(0x31, 0);
-  resident.edx = static_cast<std::uint16_t>(data_segment - dos_psp_segment);
-  dos_int21(&resident);
-  return 1;
+  tool::hook_vector(0x1C, keylater_tick);
+  tool::stay_resident(0, 0);
 }

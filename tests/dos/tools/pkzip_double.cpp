@@ -196,17 +196,9 @@ std::uint16_t change_block(std::uint8_t function, std::uint16_t segment, std::ui
 [[noreturn]] void stay_resident(const Choices& chosen, std::uint8_t level) {
   if (chosen.resident) {
     pkzip_double_chain(dos_get_vector(0x1C));
-    const auto hook = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(&pkzip_double_tick));
-    dos_set_vector(0x1C, std::uint32_t{dos_code_segment()} << 16 | hook);
+    tool::hook_vector(0x1C, pkzip_double_tick);
   }
-  // The PSP and the code stay (the hook lives there), and what is held.
-  std::uint16_t data_segment;
-  asm("movw %%ds, %0" : "=r"(data_segment));
-  Registers r;
-  r.eax = with_ah(0x31, level);
-  r.edx = static_cast<std::uint16_t>(data_segment - dos_psp_segment + chosen.hold);
-  dos_int21(&r);
-  __builtin_unreachable();
+  tool::stay_resident(chosen.hold, level);
 }
 
 }  // namespace

@@ -62,6 +62,21 @@ void print(std::string_view text) {
   dos_int21(&write);
 }
 
+void hook_vector(std::uint8_t number, void (*handler)()) {
+  const auto offset = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(handler));
+  dos_set_vector(number, std::uint32_t{dos_code_segment()} << 16 | offset);
+}
+
+void stay_resident(std::uint16_t extra, std::uint8_t status) {
+  std::uint16_t data_segment;
+  asm("movw %%ds, %0" : "=r"(data_segment));
+  Registers resident;
+  resident.eax = with_ah(0x31, status);
+  resident.edx = static_cast<std::uint16_t>(data_segment - dos_psp_segment + extra);
+  dos_int21(&resident);
+  __builtin_unreachable();
+}
+
 void exit(std::uint8_t status) {
   Registers end;
   end.eax = with_ah(0x4C, status);
