@@ -531,8 +531,12 @@ class ArchiverAgainstTiming(unittest.TestCase):
 
 
 def run_of(group):
-    """The run key of a process group: its number and its leader's start time."""
-    fields = Path("/proc/%d/stat" % group).read_text().rsplit(")", 1)[1].split()
+    """The run key of a process group: its number and its leader's start time
+    (0 when the leader has ended, as the stand-ins read it then)."""
+    try:
+        fields = Path("/proc/%d/stat" % group).read_text().rsplit(")", 1)[1].split()
+    except FileNotFoundError:
+        return "%d-0" % group
     return "%d-%s" % (group, fields[19])
 
 
