@@ -53,8 +53,9 @@ class ArchiveRun(unittest.TestCase):
             trund("archiver fails", double="LEVEL=3"),
             trund("no archiver", with_archiver=False),
             trund("break on", before=["Y:\\BREAKSET ON"]), snapshot_after("after break on"),
-            # Last: the end of the case clears COMSPEC.
+            # Last: the end of each case clears COMSPEC.
             trund("no interpreter", environment={"COMSPEC": "C:\\NONE.COM"}),
+            trund("interpreter passes the level", double="LEVEL=3", environment={"COMSPEC": "C:\\PKZIP.EXE"}),
         ]
         cls.results = dos_harness.run(cases + [Case("break off", program="VECSNAP C:\\X.TXT", before=["Y:\\BREAKSET OFF"])],
                                       extra_programs=["VECSNAP", "BREAKSET"])
@@ -114,6 +115,17 @@ class ArchiveRun(unittest.TestCase):
                 self.assertTrue(ECHO.fullmatch(self.results[name].stdout.split(b"Illegal command")[0]) or
                                 ECHO.fullmatch(self.results[name].stdout), self.results[name].stdout)
                 self.assertNotIn("LOGS/CALLS.LOG", self.drive(name))
+
+    def test_an_interpreter_that_ends_with_the_archivers_level_keeps_the_file(self):
+        # The double stands in for the interpreter: its level comes back
+        # through function 4Dh, and no delete follows (a second run would
+        # have written the delete's tail into the log).
+        result = self.results["interpreter passes the level"]
+        echo = ECHO.fullmatch(result.stdout)
+        self.assertIsNotNone(echo, result.stdout)
+        self.assertEqual(self.machine("interpreter passes the level", "PKZIP.LOG")["tail"],
+                         f"43 [/C pkzip -a C:\\ARC\\{echo.group(1).decode()} C:\\LOGS\\CALLS.LOG] CR")
+        self.assertEqual(self.drive("interpreter passes the level")["LOGS/CALLS.LOG"], LOG)
 
     def test_an_interpreter_that_cannot_be_started_is_the_target_failure_and_the_file_stays(self):
         result = self.results["no interpreter"]
