@@ -14,7 +14,10 @@
 #     On the logs also gzip -6 (logrotate's compression), zstd -3 and xz -1;
 #  3. the archiver alone against zip -q, pigz -6 and the deflate floor
 #     (bench/deflate_floor.c) on the same logs, on one processor and on all
-#     (bench/pkzip_vs_zip.py).
+#     (bench/pkzip_vs_zip.py);
+#  4. number text and number reading against the C library (number_bench,
+#     Google Benchmark; left out by --quick, and when libbenchmark-dev is
+#     missing).
 # Every program runs with the same short PATH (Debian's default) and with
 # its own XDG_RUNTIME_DIR, so that neither the caller's PATH nor the
 # archive records of other sessions on a shared machine are timed.
@@ -98,6 +101,18 @@ echo "== The archiver alone, on one processor and on all =="
 python3 -B "$top/bench/pkzip_vs_zip.py" --build "$build" --floor "$work/deflate_floor" --sizes-mib "$sizes" \
   --processors 1,all --runs "$rounds" \
   --work "$work" "${targets[@]}" || missed=1
+
+if [ "$quick" = no ]; then
+  echo
+  echo "== Number text and number reading =="
+  if cmake -S "$top" -B "$build" -DTRUND_BENCH=ON >/dev/null 2>&1 &&
+     cmake --build "$build" -j "$(nproc)" --target number_bench >/dev/null; then
+    "$build/bin/number_bench" --benchmark_repetitions=10 --benchmark_enable_random_interleaving=true \
+      --benchmark_report_aggregates_only=true
+  else
+    echo "number_bench not built (libbenchmark-dev is needed)"
+  fi
+fi
 
 echo
 echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"

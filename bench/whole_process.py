@@ -4,16 +4,18 @@ the floor program (bench/floor.c), and a program that does nothing
 (/bin/true) for the machine's own cost of starting one.
 
     python3 bench/whole_process.py --trund BIN --floor BIN --measure BIN
-                                   [--runs 2000] [--warm-up 50] [--work DIR]
+                                   [--runs 2000] [--warm-up 50] [--work DIR] [--pin CPU]
 
 Both programs read the same trund.cfg in a directory below a drive map:
 a limit of 500000 and a 300000-byte watched file, so the outcome is the
 report. Every run has standard input from /dev/null and standard output to
 a file, and no controlling terminal; the programs are run interleaved by
-bench/measure_runs.c. Prints the medians and the ratios to the floor;
-prints the system calls of one run of each (strace -c -f); exits 1 when
-trund misses a target (time 1.05x, system calls 2x, peak memory 1.5x)
-unless --no-targets is given."""
+bench/measure_runs.c, first on any processor, then all confined to the
+processor --pin names (taskset; default the last one). Prints the medians,
+the ratios to the floor and their range over runs of 200 rounds; prints
+the system calls of one run of each (strace -c -f); exits 1 when trund
+misses a target (time 1.10x unpinned and 1.05x pinned, system calls 1.5x,
+peak memory 1.5x) unless --no-targets is given."""
 
 import argparse
 import os
@@ -24,9 +26,11 @@ import sys
 import tempfile
 from pathlib import Path
 
-TIME_TARGET = 1.05
+TIME_TARGET = 1.10
+PINNED_TIME_TARGET = 1.05
 MEMORY_TARGET = 1.5
-CALLS_TARGET = 2.0
+CALLS_TARGET = 1.5
+STRETCH = 200  # rounds whose ratio of medians gives one point of the range
 LIMIT = 500000
 WATCHED_BYTES = 300000
 
@@ -43,10 +47,13 @@ def make_drives(root):
     return work, "C=%s;D=%s" % (root / "c", root / "d")
 
 
-def measure(measure_runs, runs, programs, cwd, env, output):
+def measure(measure_runs, runs, programs, cwd, env, output, pin=None):
     """Answers, per program, the list of (wall ns, processor ns, max RSS KiB)
-    of its runs."""
-    done = subprocess.run([str(measure_runs), str(runs), "/dev/null", str(output)] + [str(p) for p in programs],
+    of its runs; all on processor pin when one is given (the runs inherit
+    the confinement of measure_runs)."""
+    confined = ["taskset", "-c", str(pin)] if pin is not None else []
+    done = subprocess.run(confined + [str(measure_runs), str(runs), "/dev/null", str(output)] +
+                          [str(p) for p in programs],
                           cwd=cwd, env=env, check=True, capture_output=True, text=True)
     results = [[] for _ in programs]
     for line in done.stdout.splitlines():
@@ -88,6 +95,7 @@ def main():
     parser.add_argument("--runs", type=int, default=2000)
     parser.add_argument("--warm-up", type=int, default=50)
     parser.add_argument("--work", type=Path, default=None)
+    parser.add_argument("--pin", type=int, default=None, help="the processor of the pinned runs")
     parser.add_argument("--no-targets", action="store_true")
     args = parser.parse_args()
     trund, floor, measure_runs = (path.resolve() for path in (args.trund, args.floor, args.measure))
@@ -106,20 +114,31 @@ def main():
                 sys.exit("%s wrote %r, not the report %r" % (program, got, expected))
 
         programs = [trund, floor, Path("/bin/true")]
-        measure(measure_runs, args.warm_up, programs, cwd, env, output)
-        results = measure(measure_runs, args.runs, programs, cwd, env, output)
+        pin = args.pin if args.pin is not None else max(os.sched_getaffinity(0))
+        results = {}
+        for how, confined in (("unpinned", None), ("pinned to processor %d" % pin, pin)):
+            measure(measure_runs, args.warm_up, programs, cwd, env, output, confined)
+            results[how] = measure(measure_runs, args.runs, programs, cwd, env, output, confined)
         calls = [system_calls([program], cwd, env) for program in (trund, floor)]
 
-    medians = [tuple(statistics.median(run[i] for run in runs) for i in range(3)) for runs in results]
-    print("%d interleaved runs each, medians:" % args.runs)
-    for name, (wall_ns, cpu_ns, rss_kib) in zip(("trund", "floor", "/bin/true"), medians):
-        print("  %-10s %8.0f us wall  %8.0f us processor  %6.0f KiB max RSS"
-              % (name, wall_ns / 1000, cpu_ns / 1000, rss_kib))
-    time_ratio = medians[0][0] / medians[1][0]
-    memory_ratio = medians[0][2] / medians[1][2]
-    print("  trund/floor: time %.2fx (target %.2fx), processor time %.2fx, max RSS %.2fx (target %.1fx)"
-          % (time_ratio, TIME_TARGET, medians[0][1] / medians[1][1], memory_ratio, MEMORY_TARGET))
-    met = time_ratio <= TIME_TARGET and memory_ratio <= MEMORY_TARGET
+    met = True
+    for (how, runs), target in zip(results.items(), (TIME_TARGET, PINNED_TIME_TARGET)):
+        medians = [tuple(statistics.median(run[i] for run in program_runs) for i in range(3))
+                   for program_runs in runs]
+        print("%d interleaved runs each, %s, medians:" % (args.runs, how))
+        for name, (wall_ns, cpu_ns, rss_kib) in zip(("trund", "floor", "/bin/true"), medians):
+            print("  %-10s %8.0f us wall  %8.0f us processor  %6.0f KiB max RSS"
+                  % (name, wall_ns / 1000, cpu_ns / 1000, rss_kib))
+        time_ratio = medians[0][0] / medians[1][0]
+        memory_ratio = medians[0][2] / medians[1][2]
+        stretches = [statistics.median(run[0] for run in runs[0][i:i + STRETCH]) /
+                     statistics.median(run[0] for run in runs[1][i:i + STRETCH])
+                     for i in range(0, args.runs - STRETCH + 1, STRETCH)]
+        print("  trund/floor: time %.2fx (target %.2fx; %.2f to %.2fx over %d runs of %d rounds), "
+              "processor time %.2fx, max RSS %.2fx (target %.1fx)"
+              % (time_ratio, target, min(stretches, default=time_ratio), max(stretches, default=time_ratio),
+                 len(stretches), STRETCH, medians[0][1] / medians[1][1], memory_ratio, MEMORY_TARGET))
+        met = met and time_ratio <= target and memory_ratio <= MEMORY_TARGET
     if None not in calls:
         print("  system calls: trund %d, floor %d: %.2fx (target %.1fx)"
               % (calls[0], calls[1], calls[0] / calls[1], CALLS_TARGET))

@@ -93,7 +93,9 @@ std::variant<TrustedDirectory, DirectoryRefusal> open_trusted_directory(const st
   std::optional<std::string> current_changeable;  // why others may change the current directory
   const auto enter_root = [&]() -> std::optional<DirectoryRefusal> {
     current.reset(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
-    shown = "/";
+    // Not assigned from "/": GCC 12 warns there, optimising, of an overlap
+    // that cannot occur (-Wrestrict), which fails the Release build.
+    shown.assign(1, '/');
     struct stat info {};
     if (current.get() < 0 || ::fstat(current.get(), &info) != 0) return failed(errno);
     current_changeable = others_can_change(info, user);

@@ -100,7 +100,11 @@ Unseen processes_shown() {
     fields >> field >> field >> field >> field >> mount_point;
     const auto options = line.rfind(' ');
     if (mount_point != "/proc" || options == std::string::npos) continue;
-    const std::string super_options = "," + line.substr(options + 1) + ",";
+    // Appended to, not made with "," + ... + ",": GCC 12, optimising, warns
+    // there of an overlap that cannot occur (-Wrestrict), an error here.
+    std::string super_options(1, ',');
+    super_options += line.substr(options + 1);
+    super_options += ',';
     const auto hidepid = super_options.find(",hidepid=");
     if (hidepid != std::string::npos && super_options.compare(hidepid, 11, ",hidepid=0,") != 0 &&
         super_options.compare(hidepid, 13, ",hidepid=off,") != 0) {
