@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "common/cut_in_place_host.h"
+#include "common/error_words.h"
 #include "common/leftovers.h"
 #include "common/proc_files.h"
 #include "common/read_at.h"
@@ -31,24 +32,7 @@ namespace {
 // reaches the lease within this; it is spent only when a name changes.
 constexpr std::chrono::milliseconds settle_time{10};
 
-std::string words_for(int error_number) {
-  switch (error_number) {
-    case ENOENT:
-      return "File not found";
-    case EACCES:
-    case EPERM:
-      return "Access denied";
-    case EROFS:
-      return "Read-only file system";
-    case ENOSPC:
-    case EDQUOT:
-      return "Disk full";
-    default:
-      return std::strerror(error_number);
-  }
-}
-
-Step failed(int error_number) { return {false, words_for(error_number)}; }
+Step failed(int error_number) { return {false, describe_error_number(error_number)}; }
 
 FileFacts facts_of(const struct stat& info) {
   return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino),

@@ -22,7 +22,7 @@
 #include "pkzip/archive_name.h"
 #include "pkzip/entry_attributes.h"
 #include "pkzip/entry_source.h"
-#include "pkzip/error_words.h"
+#include "common/error_words.h"
 
 namespace trund::pkzip {
 namespace {
@@ -107,11 +107,11 @@ AddOutcome add_locked_file(const std::string& archive_path, const std::string& a
     const int kept = stand_in::keep_record(
         file.host_path, {static_cast<std::uint64_t>(opened.st_dev), static_cast<std::uint64_t>(opened.st_ino),
                          expected.new_size, expected.new_crc});
-    if (kept != 0) return "cannot keep the record of what was archived: " + describe_error_number(kept);
+    if (kept != 0) return "cannot keep the record of what was archived: " + stand_in::describe_error_number(kept);
     recorded = true;
     // del of this run takes the lock over from here.
     if (const int left = left_locks.leave(file.host_path, std::move(locked.lock)); left != 0) {
-      return "cannot keep the record of what was archived: " + describe_error_number(left);
+      return "cannot keep the record of what was archived: " + stand_in::describe_error_number(left);
     }
     return std::nullopt;
   });
@@ -199,14 +199,14 @@ AddOutcome add_file(const std::string& archive_path, const std::string& archive_
     const auto trusted = stand_in::resolve_trusted_name(file.host_path);
     if (const auto* refusal = std::get_if<stand_in::DirectoryRefusal>(&trusted)) {
       return file_not_added(file, refusal->error_number == 0 ? stand_in::refusal_line(*refusal)
-                                                             : describe_error_number(refusal->error_number));
+                                                             : stand_in::describe_error_number(refusal->error_number));
     }
     const auto& name = std::get<stand_in::TrustedName>(trusted);
     const stand_in::FileForReading source(name.directory.descriptor(), name.leaf, O_NOFOLLOW);
-    if (source.descriptor() < 0) return file_not_added(file, describe_error_number(errno));
+    if (source.descriptor() < 0) return file_not_added(file, stand_in::describe_error_number(errno));
     struct stat opened {};
-    if (::fstat(source.descriptor(), &opened) != 0) return file_not_added(file, describe_error_number(errno));
-    if (S_ISDIR(opened.st_mode)) return file_not_added(file, describe_error_number(EISDIR));
+    if (::fstat(source.descriptor(), &opened) != 0) return file_not_added(file, stand_in::describe_error_number(errno));
+    if (S_ISDIR(opened.st_mode)) return file_not_added(file, stand_in::describe_error_number(EISDIR));
     if (!S_ISREG(opened.st_mode)) return file_not_added(file, "Not a regular file");
     ::fcntl(source.descriptor(), F_SETFL, 0);
     stand_in::FileLock lock = lock_file(file, source.descriptor(), opened, left_locks);
@@ -216,7 +216,7 @@ AddOutcome add_file(const std::string& archive_path, const std::string& archive_
     stand_in::remove_leftovers(file.host_path, source.descriptor());
     // The snapshot is taken under the lock.
     struct stat named {};
-    if (::fstat(source.descriptor(), &opened) != 0) return file_not_added(file, describe_error_number(errno));
+    if (::fstat(source.descriptor(), &opened) != 0) return file_not_added(file, stand_in::describe_error_number(errno));
     opened.st_size = static_cast<off_t>(
         stand_in::archived_part(static_cast<std::uint64_t>(opened.st_size), stand_in::cut_unit(source.descriptor()),
                                 stand_in::writers_may_hold(source.descriptor())));

@@ -10,7 +10,7 @@
 
 #include "common/bounded_lock.h"
 #include "common/read_at.h"
-#include "pkzip/error_words.h"
+#include "common/error_words.h"
 #include "pkzip/interrupt_cleanup.h"
 #include "pkzip/stale_temporaries.h"
 
@@ -52,7 +52,7 @@ zip_int64_t ArchiveFile::callback(void* self, void* data, zip_uint64_t length, z
 
 zip_int64_t ArchiveFile::fail(int zip_code, int error_number, const std::string& what) {
   zip_error_set(&error_, zip_code, error_number);
-  if (!failure_) failure_ = what + ": " + describe_error_number(error_number);
+  if (!failure_) failure_ = what + ": " + stand_in::describe_error_number(error_number);
   return -1;
 }
 
@@ -66,7 +66,7 @@ std::optional<std::string> ArchiveFile::lock() {
   auto resolved = stand_in::resolve_trusted_name(path_);
   if (auto* refusal = std::get_if<stand_in::DirectoryRefusal>(&resolved)) {
     if (refusal->error_number == 0) return stand_in::refusal_line(*refusal);
-    return "cannot write: " + describe_error_number(refusal->error_number == ENOENT ? ENOTDIR : refusal->error_number);
+    return "cannot write: " + stand_in::describe_error_number(refusal->error_number == ENOENT ? ENOTDIR : refusal->error_number);
   }
   name_.emplace(std::move(std::get<stand_in::TrustedName>(resolved)));
   const stand_in::LockWait wait = stand_in::lock_within(directory(), LOCK_EX, lock_limit);
@@ -74,7 +74,7 @@ std::optional<std::string> ArchiveFile::lock() {
     remove_stale_temporaries(directory(), name_->leaf);
     return std::nullopt;
   }
-  if (wait.error_number != 0) return "cannot lock its directory: " + describe_error_number(wait.error_number);
+  if (wait.error_number != 0) return "cannot lock its directory: " + stand_in::describe_error_number(wait.error_number);
   return "cannot lock its directory: held by " + (wait.holder.empty() ? "another program" : wait.holder) +
          " for " + std::to_string(lock_limit.count()) + " s; left as it was";
 }

@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <system_error>
 
-#include "pkzip/error_words.h"
+#include "common/error_words.h"
 
 namespace trund::pkzip {
 
@@ -35,7 +35,7 @@ zip_int64_t EntrySource::handle(void* data, zip_uint64_t length, zip_source_cmd_
     case ZIP_SOURCE_SUPPORTS:
       return ZIP_SOURCE_SUPPORTS_READABLE;
     case ZIP_SOURCE_OPEN:
-      if (::lseek(fd_, 0, SEEK_SET) != 0) return fail(ZIP_ER_SEEK, errno, describe_error_number(errno));
+      if (::lseek(fd_, 0, SEEK_SET) != 0) return fail(ZIP_ER_SEEK, errno, stand_in::describe_error_number(errno));
       complete_ = false;
       try {
         deflate_ = std::make_unique<ParallelDeflate>(fd_, settings_, static_cast<std::uint64_t>(opened_.st_size));
@@ -65,7 +65,7 @@ zip_int64_t EntrySource::read(void* data, zip_uint64_t length) {
   try {
     count = deflate_->read({static_cast<std::uint8_t*>(data), static_cast<std::size_t>(length)});
   } catch (const std::system_error& error) {
-    return fail(ZIP_ER_READ, error.code().value(), describe_error_number(error.code().value()));
+    return fail(ZIP_ER_READ, error.code().value(), stand_in::describe_error_number(error.code().value()));
   }
   advance_(deflate_->bytes_read(), static_cast<std::uint64_t>(opened_.st_size));
   if (count == 0) return finish();

@@ -1,9 +1,9 @@
-#include "pkzip/error_words.h"
+#include "common/error_words.h"
 
 #include <cerrno>
 #include <cstring>
 
-namespace trund::pkzip {
+namespace trund::stand_in {
 
 std::string describe_error_number(int error_number) {
   switch (error_number) {
@@ -27,4 +27,4 @@ std::string describe_error_number(int error_number) {
   }
 }
 
-}  // namespace trund::pkzip
+}  // namespace trund::stand_in
