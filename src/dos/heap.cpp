@@ -98,6 +98,11 @@ void heap_fit_to_block() {
 
 const char* heap_used_end() { return top == nullptr ? __heap_start : top; }
 
+std::size_t heap_bytes_free() {
+  if (top == nullptr) make_ready();
+  return top < limit ? static_cast<std::size_t>(limit - top) : 0;
+}
+
 std::size_t heap_bytes_in_use() {
   std::size_t bytes = 0;
   for (char* block = __heap_start; top != nullptr && block < top; block += size_of(block)) {

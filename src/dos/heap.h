@@ -11,3 +11,5 @@ void heap_fit_to_block();
 const char* heap_used_end();
 // The bytes of the blocks in use now, headers included.
 std::size_t heap_bytes_in_use();
+// The bytes between the end of the last block in use and the heap's limit.
+std::size_t heap_bytes_free();

@@ -1,5 +1,6 @@
 #include "services/input_items.h"
 
+#include <algorithm>
 #include <string>
 
 #include "services/failure.h"
@@ -13,20 +14,28 @@ constexpr std::uint8_t comma = ',';
 constexpr std::uint8_t carriage_return = 0x0D;
 constexpr std::uint8_t line_feed = 0x0A;
 constexpr std::uint8_t nul = 0x00;
-constexpr std::size_t doubling_limit = 1024;
 
 using Byte = std::optional<std::uint8_t>;
 
-// The bytes of one item as they are collected.
+// The bytes of one item as they are collected. The buffer is counted
+// against the text space, so that a long item runs the space out (14)
+// before it runs out the memory behind it; while it grows, the old buffer
+// and the new one are both held, and both counted.
 class Item {
  public:
+  Item() = default;
+  Item(const Item&) = delete;
+  Item& operator=(const Item&) = delete;
+  ~Item() { TextSpace::release(counted_); }
+
   Outcome<> store(std::uint8_t byte) {
     if (bytes_.size() == max_item_length) return fail(error::illegal_function_call);
-    // Grown by doubling up to 1 KiB, then to the longest item at once: a
-    // small heap (the DOS build's) holds a longest item, but not one and
-    // the half-grown copy before it.
-    if (bytes_.size() == bytes_.capacity()) {
-      bytes_.reserve(bytes_.capacity() < doubling_limit ? 2 * bytes_.capacity() : max_item_length);
+    if (bytes_.size() == counted_) {
+      const std::size_t grown = std::min(std::max(2 * counted_, first_buffer_bytes), max_item_length);
+      if (Outcome<> claimed = TextSpace::claim(grown); !claimed) return claimed;
+      bytes_.reserve(grown);
+      TextSpace::release(counted_);
+      counted_ = grown;
     }
     bytes_.push_back(static_cast<char>(byte));
     return {};
@@ -34,7 +43,9 @@ class Item {
   Outcome<Text> text() const { return Text::of(bytes_); }
 
  private:
+  static constexpr std::size_t first_buffer_bytes = 32;
   std::string bytes_;
+  std::size_t counted_ = 0;
 };
 
 Outcome<std::uint8_t> first_byte(ByteSource& source) {

@@ -12,7 +12,8 @@ namespace trund::memory_block {
 
 inline constexpr std::size_t paragraph_bytes = 16;
 
-// The bytes of the block beyond the data segment and the stack.
+// The bytes of the block beyond the data segment and the stack; where the
+// values live in a heap of their own, no more than the texts' share of it.
 std::size_t text_store_bytes(platform::Process& process);
 
 // The paragraphs that the program cannot spare: the data segment with the

@@ -11,26 +11,30 @@ namespace {
 std::size_t space_capacity = TextSpace::default_capacity;
 std::size_t space_used = 0;
 
-Outcome<> claim(std::size_t bytes) {
+}  // namespace
+
+Outcome<> TextSpace::claim(std::size_t bytes) {
   // The space may have been made smaller than what is in use already.
   if (space_used > space_capacity || bytes > space_capacity - space_used) return fail(error::out_of_string_space);
   space_used += bytes;
   return {};
 }
 
-void release(std::size_t bytes) { space_used -= bytes; }
-
-}  // namespace
+void TextSpace::release(std::size_t bytes) { space_used -= bytes; }
 
 std::size_t TextSpace::capacity() { return space_capacity; }
 void TextSpace::set_capacity(std::size_t bytes) { space_capacity = bytes; }
 std::size_t TextSpace::in_use() { return space_used; }
 
-Outcome<Text> Text::of(std::string_view bytes) {
-  if (bytes.size() > max_length) return fail(error::illegal_function_call);
-  if (Outcome<> claimed = claim(bytes.size()); !claimed) return claimed.failure();
+Outcome<Text> Text::of(std::string_view bytes) { return of(bytes, {}); }
+
+Outcome<Text> Text::of(std::string_view first, std::string_view second) {
+  const std::size_t length = first.size() + second.size();
+  if (length > max_length) return fail(error::illegal_function_call);
+  if (Outcome<> claimed = TextSpace::claim(length); !claimed) return claimed.failure();
   Text text;
-  text.bytes_.assign(bytes);
+  text.bytes_.reserve(length);
+  text.bytes_.append(first).append(second);
   return text;
 }
 
@@ -38,14 +42,14 @@ Text::Text(Text&& other) noexcept : bytes_(std::move(other.bytes_)) { other.byte
 
 Text& Text::operator=(Text&& other) noexcept {
   if (this != &other) {
-    release(bytes_.size());
+    TextSpace::release(bytes_.size());
     bytes_ = std::move(other.bytes_);
     other.bytes_.clear();
   }
   return *this;
 }
 
-Text::~Text() { release(bytes_.size()); }
+Text::~Text() { TextSpace::release(bytes_.size()); }
 
 Outcome<Text> text_left(const Text& s, std::int16_t n) {
   if (n < 0) return fail(error::illegal_function_call);
@@ -77,13 +81,7 @@ Outcome<Text> text_trim_left(const Text& s) {
   return Text::of(first == std::string_view::npos ? std::string_view() : bytes.substr(first));
 }
 
-Outcome<Text> text_concat(const Text& a, const Text& b) {
-  if (a.length() + b.length() > Text::max_length) return fail(error::illegal_function_call);
-  std::string joined;
-  joined.reserve(a.length() + b.length());
-  joined.append(a.bytes()).append(b.bytes());
-  return Text::of(joined);
-}
+Outcome<Text> text_concat(const Text& a, const Text& b) { return Text::of(a.bytes(), b.bytes()); }
 
 bool text_equal(const Text& a, const Text& b) { return a.bytes() == b.bytes(); }
 

@@ -20,6 +20,9 @@ class Text {
   Text() = default;
   // Raises 5 when the bytes exceed max_length, 14 when the text space is full.
   static Outcome<Text> of(std::string_view bytes);
+  // The two joined, built in place: no copy of them is held outside the
+  // text space on the way.
+  static Outcome<Text> of(std::string_view first, std::string_view second);
   Outcome<Text> copy() const { return of(bytes_); }
   Text(const Text& other) = delete;
   Text(Text&& other) noexcept;
@@ -43,6 +46,10 @@ class TextSpace {
   static std::size_t capacity();
   static void set_capacity(std::size_t bytes);
   static std::size_t in_use();
+  // Counts bytes that are not yet a text (a buffer an item is collected
+  // in) against the space: raises 14 when they do not fit.
+  static Outcome<> claim(std::size_t bytes);
+  static void release(std::size_t bytes);
 };
 
 Outcome<Text> text_left(const Text& s, std::int16_t n);

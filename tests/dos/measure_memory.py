@@ -33,6 +33,20 @@ def run_with(free):
     return dos_harness.run([case], extra_programs=["MEMHOLD"])[f"{free}"]
 
 
+def least_report_paragraphs(low, high):
+    """The least N in (low, high] that gives the report, by bisection (the
+    report at `high`, none at `low`); None when `high` gives none."""
+    if run_with(high).stdout != REPORT:
+        return None
+    while high - low > 1:
+        middle = (low + high) // 2
+        if run_with(middle).stdout == REPORT:
+            high = middle
+        else:
+            low = middle
+    return high
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--dos-build", required=True, type=Path)
@@ -40,17 +54,11 @@ def main():
     dos_harness.DOS_BUILD = args.dos_build.resolve()
     least_load = load_paragraphs(dos_harness.program("TRUND"))
     print(f"load size from the MZ header: {least_load} paragraphs ({least_load * 16} bytes)")
-    # The report at `high`, none at `low`.
-    low, high = least_load - 1, 0xA000 // 2
-    if run_with(high).stdout != REPORT:
-        print(f"no report with {high} paragraphs free")
+    high = least_report_paragraphs(least_load - 1, 0xA000 // 2)
+    if high is None:
+        print(f"no report with {0xA000 // 2} paragraphs free")
         return 1
-    while high - low > 1:
-        middle = (low + high) // 2
-        if run_with(middle).stdout == REPORT:
-            high = middle
-        else:
-            low = middle
+    low = high - 1
     print(f"least free memory with the report: {high} paragraphs ({high * 16} bytes)")
     below = run_with(low)
     print(f"with {low} paragraphs: status {below.status}, output {below.stdout!r}")

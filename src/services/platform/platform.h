@@ -166,6 +166,10 @@ class Process {
   virtual std::uint16_t memory_block_paragraphs() = 0;
   virtual std::uint16_t data_and_stack_paragraphs() = 0;
   virtual ResizeAnswer resize_memory(std::uint16_t paragraphs) = 0;  // 4Ah
+  // Where the program's values live in a heap of their own, smaller than
+  // the memory block (the DOS build's, inside the data segment): the bytes
+  // that heap can still give. None where the block holds them.
+  virtual std::optional<std::size_t> heap_free_bytes() { return std::nullopt; }
   virtual bool coprocessor_reported() = 0;           // INT 11h, bit 1
   virtual bool coprocessor_presence_test() = 0;      // the coprocessor answers
   // What the stack can still take, for the check before a frame is set up.

@@ -122,6 +122,8 @@ platform::ResizeAnswer DosProcess::resize_memory(std::uint16_t paragraphs) {
   return platform::ResizeAnswer{r.ax(), r.bx()};
 }
 
+std::optional<std::size_t> DosProcess::heap_free_bytes() { return heap_bytes_free(); }
+
 bool DosProcess::coprocessor_reported() {
   Registers r;
   bios<0x11>(r);

@@ -18,6 +18,7 @@ class DosProcess final : public platform::Process {
   std::uint16_t memory_block_paragraphs() override;
   std::uint16_t data_and_stack_paragraphs() override;
   platform::ResizeAnswer resize_memory(std::uint16_t paragraphs) override;
+  std::optional<std::size_t> heap_free_bytes() override;
   bool coprocessor_reported() override;
   bool coprocessor_presence_test() override;
   std::uint32_t free_stack_bytes() override;
