@@ -7,6 +7,7 @@
 
 #include "byte_sources.h"
 #include "failure_of.h"
+#include "saved_text_space.h"
 #include "test_values.h"
 
 namespace trund {
@@ -123,6 +124,31 @@ TEST(ItemLimit, ItemsHoldAtMost32766Bytes) {
     if (item) {
       EXPECT_EQ(item->length(), 32766u);
     }
+  }
+}
+
+// The buffer an item is collected in counts against the text space while
+// it grows (the old and the new buffer both, as both are held), and is
+// given back once the item is a text.
+TEST(ItemBuffer, TheGrowingBufferCountsAgainstTheTextSpace) {
+  struct Case {
+    std::size_t length;
+    ErrorNumber failure;
+  };
+  const testing::SavedTextSpace saved;
+  // 1,000 bytes: a buffer of 1,024 beside 512 while it grows, then beside
+  // the text; 1,100: 2,048 beside 1,024 while it grows.
+  for (const Case& c : {Case{1000, 0}, Case{1100, 14}}) {
+    TextSpace::set_capacity(TextSpace::in_use() + 3000);
+    const std::size_t before = TextSpace::in_use();
+    {
+      SimSources sim;
+      ByteSource source = sim.disk_file(std::string(c.length, 'x') + "\r\n");
+      const Outcome<Text> line = read_line(source);
+      EXPECT_EQ(testing::number_of(line), c.failure) << c.length;
+      EXPECT_EQ(TextSpace::in_use(), before + (line ? c.length : 0)) << c.length;
+    }
+    EXPECT_EQ(TextSpace::in_use(), before) << c.length;
   }
 }
 
