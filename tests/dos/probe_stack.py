@@ -1,6 +1,6 @@
 """Shows what TRUND.EXE does with a smaller stack under DOSBox: for each
 test copy STKnnnn.EXE (a stack of nnnn bytes, built with
--DTRUND_DOS_TEST_STACKS="1088;1152" in the DOS build), one DOSBox start
+-DTRUND_DOS_TEST_STACKS="960;1088;1152" in the DOS build), one DOSBox start
 with two runs: no TRUND.CFG (the configuration handler is entered) and a
 TRUND.CFG naming a missing file (the target handler is entered). Run by
 hand (docs/dos.md quotes what it showed):
