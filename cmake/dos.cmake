@@ -5,7 +5,7 @@ enable_language(ASM)
 
 set(TRUND_DOS_LINKER_SCRIPT ${CMAKE_SOURCE_DIR}/src/dos/dos.ld)
 set(CMAKE_CXX_LINK_EXECUTABLE
-    "ld -m elf_i386 --gc-sections --no-check-sections -z noexecstack -T ${TRUND_DOS_LINKER_SCRIPT} <OBJECTS> -o <TARGET> --start-group <LINK_LIBRARIES> --end-group")
+    "ld -m elf_i386 --gc-sections --no-check-sections -z noexecstack <LINK_FLAGS> -T ${TRUND_DOS_LINKER_SCRIPT} <OBJECTS> -o <TARGET> --start-group <LINK_LIBRARIES> --end-group")
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 
 # The project's own runtime: start-up code, memory functions, the heap and
@@ -61,4 +61,17 @@ include(cmake/dos_program_tools.cmake)
 # the seam.
 file(GLOB TRUND_DOS_CORE_SOURCES CONFIGURE_DEPENDS src/check/*.cpp src/services/*.cpp)
 list(FILTER TRUND_DOS_CORE_SOURCES EXCLUDE REGEX "/short_names[^/]*$")
-trund_dos_program(trund TRUND SOURCES src/dos_main.cpp ${TRUND_DOS_CORE_SOURCES} LIBRARIES trund_dos_platform)
+add_library(trund_dos_program_objects OBJECT src/dos_main.cpp ${TRUND_DOS_CORE_SOURCES})
+target_link_libraries(trund_dos_program_objects PRIVATE trund_dos_platform)
+trund_dos_program(trund TRUND SOURCES $<TARGET_OBJECTS:trund_dos_program_objects> LIBRARIES trund_dos_platform)
+
+# Test-only copies of TRUND.EXE with a smaller stack, beside the test tools
+# and never shipped: the same program, so that the DOSBox tests reach its
+# stack check before the first statement and on entering a handler.
+set(TRUND_DOS_TEST_STACKS "" CACHE STRING "stack sizes in bytes of test copies of TRUND.EXE (STKnnnn.EXE)")
+foreach(bytes IN LISTS TRUND_DOS_TEST_STACKS)
+  trund_dos_program(trund_stack_${bytes} STK${bytes} DIRECTORY test-tools
+                    SOURCES $<TARGET_OBJECTS:trund_dos_program_objects> LIBRARIES trund_dos_platform)
+  target_link_options(trund_stack_${bytes} PRIVATE --defsym=__test_stack_bytes=${bytes})
+endforeach()
+
