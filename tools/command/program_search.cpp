@@ -8,6 +8,7 @@
 #include <variant>
 
 #include "common/directory_trust.h"
+#include "common/same_file.h"
 #include "services/platform/host/host_paths.h"
 
 namespace trund::interpreter {
@@ -83,7 +84,7 @@ std::optional<std::string> guarded_pass_over(const std::string& directory, const
   struct stat searched {};
   struct stat working {};
   if (::stat(directory.c_str(), &searched) == 0 && ::stat(working_directory.c_str(), &working) == 0 &&
-      searched.st_dev == working.st_dev && searched.st_ino == working.st_ino) {
+      stand_in::same_file(searched, working)) {
     return std::string(user == 0 ? "a program in the working directory is not run by its name alone as root"
                                  : "a program in the working directory is not run by its name alone "
                                    "where another user can write there") +

@@ -11,6 +11,8 @@
 #include <fstream>
 #include <thread>
 
+#include "common/proc_files.h"
+
 namespace trund::stand_in {
 
 LockWait lock_within(int descriptor, int operation, std::chrono::milliseconds limit) {
@@ -50,10 +52,8 @@ std::string flock_holder(int descriptor) {
         makedev(major_number, minor_number) != locked.st_dev) {
       continue;
     }
-    std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
-    std::string name;
-    std::getline(comm, name);
-    return (name.empty() ? "" : name + ", ") + "process " + std::to_string(pid);
+    const std::string name = program_name("/proc/" + std::to_string(pid));
+    return (name == unknown_program ? "" : name + ", ") + "process " + std::to_string(pid);
   }
   return "";
 }

@@ -12,6 +12,7 @@
 
 #include "common/archive_record.h"
 #include "common/read_at.h"
+#include "common/same_file.h"
 
 namespace trund::stand_in {
 namespace {
@@ -57,7 +58,7 @@ bool old_file_is_spare(int directory, const std::string& name, std::uint64_t arc
   bool spare = false;
   if (::fstat(old, &old_info) == 0 && S_ISREG(old_info.st_mode) && ::fstat(file, &file_info) == 0) {
     const auto old_size = static_cast<std::uint64_t>(old_info.st_size);
-    spare = (old_info.st_dev == file_info.st_dev && old_info.st_ino == file_info.st_ino) || old_size <= archived ||
+    spare = same_file(old_info, file_info) || old_size <= archived ||
             continues_in(old, archived, old_size, file);
   }
   ::close(old);

@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <fstream>
 
+#include "common/same_file.h"
+
 namespace trund::stand_in {
 namespace {
 
@@ -36,8 +38,7 @@ bool for_each_descriptor(long pid, const std::string& process, const struct stat
   while (const dirent* entry = ::readdir(descriptors)) {
     if (!is_number(entry->d_name)) continue;
     struct stat info {};
-    if (::stat((process + "/fd/" + entry->d_name).c_str(), &info) != 0 || info.st_ino != file.st_ino ||
-        info.st_dev != file.st_dev) {
+    if (::stat((process + "/fd/" + entry->d_name).c_str(), &info) != 0 || !same_file(info, file)) {
       continue;
     }
     if (!visit({pid, process, entry->d_name})) break;
@@ -69,7 +70,7 @@ std::string program_name(const std::string& process) {
   std::ifstream comm(process + "/comm");
   std::string name;
   std::getline(comm, name);
-  return name.empty() ? "?" : name;
+  return name.empty() ? unknown_program : name;
 }
 
 }  // namespace trund::stand_in

@@ -34,6 +34,8 @@ void for_each_descriptor_of(const struct stat& file, const std::function<bool(co
 // none when it is not there.
 std::optional<std::string> descriptor_field(const ProcessDescriptor& found, const std::string& key);
 
+// What program_name answers when the process shows no name.
+inline constexpr const char* unknown_program = "?";
 std::string program_name(const std::string& process);
 
 }  // namespace trund::stand_in

@@ -18,11 +18,10 @@
 
 #include "common/archive_record.h"
 #include "common/bounded_lock.h"
+#include "common/same_file.h"
 
 namespace trund::stand_in {
 namespace {
-
-bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
 std::optional<sockaddr_un> socket_address(const std::string& path) {
   sockaddr_un address{};

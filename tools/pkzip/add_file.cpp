@@ -17,6 +17,7 @@
 #include "common/remove_archived.h"
 #include "common/file_for_reading.h"
 #include "common/leftovers.h"
+#include "common/same_file.h"
 #include "pkzip/archive_check.h"
 #include "pkzip/archive_file.h"
 #include "pkzip/archive_name.h"
@@ -65,8 +66,7 @@ std::optional<std::string> no_longer_the_head(const FileToAdd& file, int descrip
                                               std::uint32_t crc) {
   struct stat named {};
   struct stat now {};
-  if (::stat(file.host_path.c_str(), &named) != 0 || named.st_dev != opened.st_dev ||
-      named.st_ino != opened.st_ino) {
+  if (::stat(file.host_path.c_str(), &named) != 0 || !stand_in::same_file(named, opened)) {
     return "changed while it was read (replaced)";
   }
   if (::fstat(descriptor, &now) != 0 || now.st_size < opened.st_size) return "changed while it was read (truncated)";
@@ -179,8 +179,7 @@ stand_in::FileLock lock_file(const FileToAdd& file, int descriptor, const struct
                              stand_in::LeftLocks& left_locks) {
   stand_in::FileLock lock = left_locks.take_back(file.host_path);
   struct stat locked {};
-  if (lock.held() && ::fstat(lock.descriptor(), &locked) == 0 && locked.st_dev == opened.st_dev &&
-      locked.st_ino == opened.st_ino) {
+  if (lock.held() && ::fstat(lock.descriptor(), &locked) == 0 && stand_in::same_file(locked, opened)) {
     return lock;
   }
   return stand_in::lock_for_archiving(file.host_path, descriptor);
@@ -220,8 +219,7 @@ AddOutcome add_file(const std::string& archive_path, const std::string& archive_
     opened.st_size = static_cast<off_t>(
         stand_in::archived_part(static_cast<std::uint64_t>(opened.st_size), stand_in::cut_unit(source.descriptor()),
                                 stand_in::writers_may_hold(source.descriptor())));
-    if (::stat(file.host_path.c_str(), &named) != 0 || named.st_dev != opened.st_dev ||
-        named.st_ino != opened.st_ino) {
+    if (::stat(file.host_path.c_str(), &named) != 0 || !stand_in::same_file(named, opened)) {
       if (attempt < tries) continue;
       return file_not_added(file, "changed while it was read (replaced)");
     }
