@@ -74,7 +74,7 @@ Outcome<Text> archive_file_name(Outcome<Text> archive_path) {
 
 }  // namespace
 
-Outcome<> archive_step(Services& services, const Settings& settings) {
+Outcome<> archive_step(Services& services, const Settings& settings, std::uint64_t measured_length) {
   const Outcome<Text> archive_stamp = build_archive_stamp(services.clock);
   if (!archive_stamp) return archive_stamp.failure();
 
@@ -99,8 +99,11 @@ Outcome<> archive_step(Services& services, const Settings& settings) {
     services.console.print_text_line(*archive_command);
   }
   // The interpreter may end with status 0 whatever the archiver did (DOS's
-  // COMMAND.COM does), so only an archive that also grew shows that the
-  // file was stored; else the file stays for the next run.
+  // COMMAND.COM does), and an archiver may add part of an entry and then
+  // fail, so only an archive that also grew and whose directory holds the
+  // file with the length measured shows that the file was stored; else
+  // the file stays for the next run. Writers may append between the
+  // measure and the archiver's read, so the entry may be longer.
   bool archived = false;
   {
     ProgramStep step(steps::run_archiver);
@@ -111,7 +114,8 @@ Outcome<> archive_step(Services& services, const Settings& settings) {
     if (*status == 0) {
       const Outcome<std::optional<std::uint64_t>> length_after = services.files.length_if_present(*archive_name);
       if (!length_after) return length_after.failure();
-      archived = grew(*length_before, *length_after);
+      archived = grew(*length_before, *length_after) &&
+                 services.files.archive_holds_file(*archive_name, settings.target_file, measured_length);
     }
   }
   if (!archived) return {};

@@ -5,6 +5,7 @@
 #include "check/settings.h"
 #include "check/steps.h"
 
+#include <cstdint>
 #include <string_view>
 
 namespace trund::check {
@@ -69,24 +70,31 @@ Outcome<> target_failure(Services& services, const Settings& settings) {
   return key_wait(services);
 }
 
-Outcome<Single> measure(FileInput& files, const Settings& settings) {
+// The watched file's length, and the Single it compares as.
+struct Measured {
+  std::uint64_t length;
+  Single file_size;
+};
+
+Outcome<Measured> measure(FileInput& files, const Settings& settings) {
   {
     ProgramStep step(steps::open_target);
     if (Outcome<> opened = files.open_for_input(settings.target_file, file_channel); !opened) {
       return opened.failure();
     }
   }
-  Single file_size;
+  Measured measured{};
   {
     ProgramStep step(steps::measure_target);
     const Outcome<std::uint64_t> length = files.file_length(file_channel);
     if (!length) return length.failure();
+    measured.length = *length;
     // The nearest Single, ties to even.
-    file_size = Single::nearest(*length);
+    measured.file_size = Single::nearest(*length);
   }
   ProgramStep step(steps::close_target);
   if (Outcome<> closed = files.close_all(); !closed) return closed.failure();
-  return file_size;
+  return measured;
 }
 
 Outcome<> report(Console& console, Single file_size, Single size_limit) {
@@ -134,11 +142,11 @@ Outcome<> main_sequence(Services& services) {
 
   const Outcome<RegionEnd> target =
       run_in_region(services.failures, Region::target, steps::target_handler, [&]() -> Outcome<> {
-        const Outcome<Single> file_size = measure(services.files, settings);
-        if (!file_size) return file_size.failure();
-        const Outcome<> outcome = *file_size > settings.size_limit
-                                      ? archive_step(services, settings)
-                                      : report(services.console, *file_size, settings.size_limit);
+        const Outcome<Measured> measured = measure(services.files, settings);
+        if (!measured) return measured.failure();
+        const Outcome<> outcome = measured->file_size > settings.size_limit
+                                      ? archive_step(services, settings, measured->length)
+                                      : report(services.console, measured->file_size, settings.size_limit);
         if (!outcome) return outcome;
         ProgramStep step(steps::final_close);
         return services.files.close_all();

@@ -41,6 +41,12 @@ class FileInput {
   // error). No channel is used: the file is open only while it is
   // measured. Raises only 14, when the text store runs out.
   Outcome<std::optional<std::uint64_t>> length_if_present(const Text& name);
+  // Whether the ZIP archive that archive_name names holds the file that
+  // file_name names, with at least least_length bytes (zip_holds_entry,
+  // the file known by the last component of its full name). Anything that
+  // cannot be opened, read or understood answers false; nothing is
+  // raised. No channel is used, and only the archive is opened.
+  bool archive_holds_file(const Text& archive_name, const Text& file_name, std::uint64_t least_length);
   // Closes and frees every open channel, also when closing one fails;
   // then raises the first failure (57, 70 or 75, or the critical error's).
   Outcome<> close_all();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "test_values.h"
+#include "zip_fixture.h"
 
 #include <optional>
 #include <string>
@@ -20,6 +21,16 @@
 namespace trund::check {
 namespace {
 
+// The watched file's length as the check measured it.
+constexpr std::uint64_t measured_length = 600;
+
+// An archive that holds entries of these names and lengths.
+std::string zip_of(const std::vector<trund::testing::ZipEntry>& entries) {
+  return trund::testing::zip_archive(entries).flat();
+}
+
+const std::string holding_the_file = zip_of({{"CALLS.LOG", measured_length}});
+
 class ArchiveStepTest : public ::testing::Test {
  protected:
   ArchiveStepTest() {
@@ -33,13 +44,13 @@ class ArchiveStepTest : public ::testing::Test {
 
   // The failure the step raised, if any.
   std::optional<Failure> run() {
-    const Outcome<> outcome = archive_step(services, settings);
+    const Outcome<> outcome = archive_step(services, settings, measured_length);
     if (outcome) return std::nullopt;
     return outcome.failure();
   }
 
   // An archiver that ends with status 0 after writing bytes to the archive.
-  sim::ScriptedRun archiver_writing(const std::string& archive, std::string bytes = "PK\x03\x04") {
+  sim::ScriptedRun archiver_writing(const std::string& archive, std::string bytes = holding_the_file) {
     return {platform::ChildEnd{0}, [this, archive, bytes] { files.add_file(archive, bytes); }};
   }
 
@@ -103,11 +114,12 @@ TEST_F(ArchiveStepTest, TheStampTakesTheHourAndTheMinutesFromTwoReadings) {
 }
 
 TEST_F(ArchiveStepTest, AnArchiverThatDidNotSucceedKeepsTheFile) {
-  std::string archive = "PK";
+  std::uint64_t archived_length = measured_length;
   for (const std::uint8_t status : {std::uint8_t{1}, std::uint8_t{143}, std::uint8_t{255}}) {
     programs.requested.clear();
-    // Even an archive that grew does not outweigh the status.
-    archive += "++";
+    // Even an archive that grew and holds the file does not outweigh the
+    // status.
+    const std::string archive = zip_of({{"CALLS.LOG", archived_length++}});
     programs.script.push_back({platform::ChildEnd{status}, [&] { files.add_file("D:\\ARC\\060905.ZIP", archive); }});
     EXPECT_FALSE(run().has_value());
     EXPECT_EQ(tails(), (std::vector<std::string>{"/C pkzip -a D:\\ARC\\060905 C:\\LOGS\\CALLS.LOG"}))
@@ -116,9 +128,9 @@ TEST_F(ArchiveStepTest, AnArchiverThatDidNotSucceedKeepsTheFile) {
 }
 
 // The interpreter may end with status 0 whatever the archiver did: only an
-// archive that exists afterwards and is longer than before lets the delete
-// run.
-TEST_F(ArchiveStepTest, StatusZeroDeletesOnlyWhenTheNamedArchiveGrew) {
+// archive that exists afterwards, is longer than before and holds the file
+// with the length measured lets the delete run.
+TEST_F(ArchiveStepTest, StatusZeroDeletesOnlyWhenTheNamedArchiveGrewAndHoldsTheFile) {
   struct Case {
     const char* name;
     std::string archive_dir;
@@ -126,19 +138,41 @@ TEST_F(ArchiveStepTest, StatusZeroDeletesOnlyWhenTheNamedArchiveGrew) {
     std::optional<std::string> archive_after;   // written by the archiver
     std::string archive;                        // the archive's full name
     bool deleted;
+    std::string target_file = "C:\\LOGS\\CALLS.LOG";
   };
+  const std::string other = zip_of({{"OTHER.TXT", 50}});
+  const std::string other_then_file = zip_of({{"OTHER.TXT", 50}, {"CALLS.LOG", measured_length}});
+  const std::string file_twice = zip_of({{"CALLS.LOG", measured_length}, {"CALLS~1.LOG", measured_length}});
+  // What an archiver leaves that adds part of an entry and then fails.
+  const std::string part_added = holding_the_file + zip_of({{"CALLS.LOG", measured_length}}).substr(0, 100);
   const Case cases[] = {
-      {"a new archive", "D:\\ARC\\", std::nullopt, "PK", "D:\\ARC\\060905.ZIP", true},
-      {"an archive that grew", "D:\\ARC\\", "PK", "PK++", "D:\\ARC\\060905.ZIP", true},
+      {"a new archive", "D:\\ARC\\", std::nullopt, holding_the_file, "D:\\ARC\\060905.ZIP", true},
+      {"an archive that grew", "D:\\ARC\\", other, other_then_file, "D:\\ARC\\060905.ZIP", true},
+      {"a second run in the minute", "D:\\ARC\\", holding_the_file, file_twice, "D:\\ARC\\060905.ZIP", true},
+      {"the file more than measured", "D:\\ARC\\", std::nullopt, zip_of({{"CALLS.LOG", measured_length + 9}}),
+       "D:\\ARC\\060905.ZIP", true},
+      {"the file less than measured", "D:\\ARC\\", std::nullopt, zip_of({{"CALLS.LOG", measured_length - 1}}),
+       "D:\\ARC\\060905.ZIP", false},
+      {"no entry for the file", "D:\\ARC\\", other, zip_of({{"OTHER.TXT", 50}, {"OTHER~1.TXT", 50}}),
+       "D:\\ARC\\060905.ZIP", false},
+      {"part of an entry added", "D:\\ARC\\", holding_the_file, part_added, "D:\\ARC\\060905.ZIP", false},
+      {"not an archive", "D:\\ARC\\", std::nullopt, "PK\x03\x04", "D:\\ARC\\060905.ZIP", false},
       {"no archive written", "D:\\ARC\\", std::nullopt, std::nullopt, "D:\\ARC\\060905.ZIP", false},
-      {"an archive left as it was", "D:\\ARC\\", "PK++", std::nullopt, "D:\\ARC\\060905.ZIP", false},
-      {"an archive rewritten as long", "D:\\ARC\\", "PK++", "PK--", "D:\\ARC\\060905.ZIP", false},
-      {"an archive that shrank", "D:\\ARC\\", "PK++", "PK", "D:\\ARC\\060905.ZIP", false},
+      {"an archive left as it was", "D:\\ARC\\", holding_the_file, std::nullopt, "D:\\ARC\\060905.ZIP", false},
+      {"an archive rewritten as long", "D:\\ARC\\", zip_of({{"CALLS.TXT", measured_length}}), holding_the_file,
+       "D:\\ARC\\060905.ZIP", false},
+      {"an archive that shrank", "D:\\ARC\\", other_then_file, holding_the_file, "D:\\ARC\\060905.ZIP", false},
       {"an empty archive", "D:\\ARC\\", std::nullopt, "", "D:\\ARC\\060905.ZIP", false},
-      {"another archive than the named one", "D:\\ARC\\", std::nullopt, "PK", "D:\\ARC\\060905", false},
+      {"another archive than the named one", "D:\\ARC\\", std::nullopt, holding_the_file, "D:\\ARC\\060905", false},
       // A last component with an extension is the archive's whole name.
-      {"a named extension", "D:\\ARC\\OLD.", std::nullopt, "PK", "D:\\ARC\\OLD.060", true},
-      {"a relative directory", "arc\\", std::nullopt, "PK", "C:\\ARC\\060905.ZIP", true},
+      {"a named extension", "D:\\ARC\\OLD.", std::nullopt, holding_the_file, "D:\\ARC\\OLD.060", true},
+      {"a relative directory", "arc\\", std::nullopt, holding_the_file, "C:\\ARC\\060905.ZIP", true},
+      // The entry is known by the last component of the file's full name.
+      {"a relative lower-case file", "D:\\ARC\\", std::nullopt, holding_the_file, "D:\\ARC\\060905.ZIP", true,
+       "logs\\calls.log"},
+      {"a name cut to 8.3", "D:\\ARC\\", std::nullopt, zip_of({{"CALLSLOG.FIL", measured_length}}),
+       "D:\\ARC\\060905.ZIP", true, "C:\\LOGS\\callslogfile"},
+      {"slashes", "D:\\ARC\\", std::nullopt, holding_the_file, "D:\\ARC\\060905.ZIP", true, "C:/LOGS/CALLS.LOG"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -152,24 +186,25 @@ TEST_F(ArchiveStepTest, StatusZeroDeletesOnlyWhenTheNamedArchiveGrew) {
                                  if (c.archive_after) fresh.add_file(c.archive, *c.archive_after);
                                }});
     settings.archive_dir = test_text(c.archive_dir);
-    const Outcome<> outcome = archive_step(fresh_services, settings);
+    settings.target_file = test_text(c.target_file);
+    const Outcome<> outcome = archive_step(fresh_services, settings, measured_length);
     EXPECT_TRUE(outcome);
     EXPECT_EQ(programs.requested.size(), c.deleted ? 2u : 1u);
     EXPECT_EQ(fresh.open_handle_count(), 0u) << "each look at the archive closes it again";
   }
 }
 
-TEST_F(ArchiveStepTest, AnArchiveThatCannotBeOpenedOrMeasuredKeepsTheFileAndRaisesNothing) {
+TEST_F(ArchiveStepTest, AnArchiveThatCannotBeOpenedMeasuredOrReadKeepsTheFileAndRaisesNothing) {
   const sim::Refusal refusals[] = {platform::DosError{5}, platform::disk_critical_error(platform::critical_code::not_ready)};
-  for (const sim::Call call : {sim::Call::open, sim::Call::seek}) {
+  for (const sim::Call call : {sim::Call::open, sim::Call::seek, sim::Call::read}) {
     for (const sim::Refusal& refusal : refusals) {
       sim::SimFiles fresh;
       FileInput fresh_input{fresh, process};
       Services fresh_services{failures, fresh_input, console, runner, clock};
       fresh.refuse(call, "D:\\ARC\\060905.ZIP", refusal);
       programs.requested.clear();
-      programs.script.push_back({platform::ChildEnd{0}, [&] { fresh.add_file("D:\\ARC\\060905.ZIP", "PK"); }});
-      EXPECT_TRUE(archive_step(fresh_services, settings));
+      programs.script.push_back({platform::ChildEnd{0}, [&] { fresh.add_file("D:\\ARC\\060905.ZIP", holding_the_file); }});
+      EXPECT_TRUE(archive_step(fresh_services, settings, measured_length));
       EXPECT_EQ(programs.requested.size(), 1u) << "no delete";
       EXPECT_EQ(fresh.open_handle_count(), 0u);
     }

@@ -10,6 +10,7 @@
 #include "check/main_sequence.h"
 #include "saved_text_space.h"
 #include "sim/simulated_pc.h"
+#include "zip_fixture.h"
 
 namespace trund {
 namespace {
@@ -241,7 +242,8 @@ TEST_F(RuntimeTest, AFirstChildsUserTickHookReachesNeitherTheSecondChildNorTheEn
   configure("5\r\nC:\\CALLS.LOG\r\nD:\\\r\n");
   pc.files.add_file("C:\\CALLS.LOG", "more than five bytes");
   pc.programs.script.push_back({platform::ChildEnd{0}, [&] {
-                                  pc.files.add_file("D:\\060905.ZIP", "PK");
+                                  pc.files.add_file("D:\\060905.ZIP",
+                                                    testing::zip_archive({{"CALLS.LOG", 20}}).flat());
                                   pc.process.set_interrupt_vector(0x1C, resident_hook | 0x1C);
                                   pc.process.set_interrupt_vector(0x09, resident_hook | 0x09);
                                   pc.process.set_interrupt_vector(0x24, resident_hook | 0x24);

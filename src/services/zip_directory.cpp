@@ -1,0 +1,237 @@
+#include "services/zip_directory.h"
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <optional>
+
+namespace trund {
+
+namespace {
+
+constexpr std::uint32_t end_signature = 0x06054B50;
+constexpr std::uint32_t zip64_locator_signature = 0x07064B50;
+constexpr std::uint32_t zip64_end_signature = 0x06064B50;
+constexpr std::uint32_t directory_signature = 0x02014B50;
+constexpr std::uint32_t local_signature = 0x04034B50;
+
+constexpr std::size_t end_bytes = 22;
+constexpr std::size_t zip64_locator_bytes = 20;
+constexpr std::size_t zip64_end_bytes = 56;
+constexpr std::size_t directory_record_bytes = 46;
+constexpr std::size_t local_header_bytes = 30;
+constexpr std::uint64_t longest_comment = 0xFFFF;
+constexpr std::uint16_t zip64_extra_id = 0x0001;
+
+constexpr std::uint16_t word_overflow = 0xFFFF;
+constexpr std::uint32_t dword_overflow = 0xFFFFFFFF;
+
+// The search for the end record reads the archive's tail in windows of
+// this size, from the end backwards.
+constexpr std::size_t window_bytes = 256;
+
+std::uint16_t word_at(std::span<const std::uint8_t> bytes, std::size_t at) {
+  return static_cast<std::uint16_t>(bytes[at] | (bytes[at + 1] << 8));
+}
+
+std::uint32_t dword_at(std::span<const std::uint8_t> bytes, std::size_t at) {
+  return static_cast<std::uint32_t>(word_at(bytes, at)) | (static_cast<std::uint32_t>(word_at(bytes, at + 2)) << 16);
+}
+
+std::uint64_t qword_at(std::span<const std::uint8_t> bytes, std::size_t at) {
+  return static_cast<std::uint64_t>(dword_at(bytes, at)) | (static_cast<std::uint64_t>(dword_at(bytes, at + 4)) << 32);
+}
+
+// Where the central directory lies, and where it must end: at the ZIP64
+// end record when there is one, else at the end record.
+struct Directory {
+  std::uint64_t entries;
+  std::uint64_t offset;
+  std::uint64_t size;
+  std::uint64_t end;
+};
+
+// The place of the end record, and the record: the last one whose comment
+// reaches exactly to the end of the archive.
+std::optional<std::uint64_t> find_end_record(ArchiveBytes& archive, std::array<std::uint8_t, end_bytes>& record) {
+  const std::uint64_t length = archive.length();
+  if (length < end_bytes) return std::nullopt;
+  const std::uint64_t highest = length - end_bytes;
+  const std::uint64_t lowest = highest - std::min(highest, longest_comment);
+  std::array<std::uint8_t, window_bytes> window;
+  std::uint64_t window_end = length;
+  for (;;) {
+    const std::uint64_t window_start = window_end - std::min<std::uint64_t>(window_end - lowest, window_bytes);
+    const std::span<std::uint8_t> read(window.data(), static_cast<std::size_t>(window_end - window_start));
+    if (!archive.read_at(window_start, read)) return std::nullopt;
+    for (std::size_t at = read.size() - end_bytes + 1; at-- > 0;) {
+      const std::uint64_t place = window_start + at;
+      if (dword_at(read, at) == end_signature && word_at(read, at + 20) == highest - place) {
+        std::copy_n(read.begin() + static_cast<std::ptrdiff_t>(at), end_bytes, record.begin());
+        return place;
+      }
+    }
+    if (window_start == lowest) return std::nullopt;
+    // The next window's last candidate lies just below this window's first.
+    window_end = window_start + end_bytes - 1;
+  }
+}
+
+// The directory that ZIP64's locator, just below the end record, leads to.
+std::optional<Directory> zip64_directory(ArchiveBytes& archive, std::uint64_t end_place) {
+  if (end_place < zip64_locator_bytes) return std::nullopt;
+  const std::uint64_t locator_place = end_place - zip64_locator_bytes;
+  std::array<std::uint8_t, zip64_end_bytes> record;
+  const std::span<std::uint8_t> locator(record.data(), zip64_locator_bytes);
+  if (!archive.read_at(locator_place, locator)) return std::nullopt;
+  if (dword_at(locator, 0) != zip64_locator_signature || dword_at(locator, 4) != 0 || dword_at(locator, 16) > 1) {
+    return std::nullopt;
+  }
+  const std::uint64_t zip64_end_place = qword_at(locator, 8);
+  if (zip64_end_place > locator_place || locator_place - zip64_end_place < zip64_end_bytes) return std::nullopt;
+  if (!archive.read_at(zip64_end_place, record)) return std::nullopt;
+  // The record, its extensible data included, ends at the locator.
+  if (dword_at(record, 0) != zip64_end_signature || qword_at(record, 4) != locator_place - zip64_end_place - 12 ||
+      dword_at(record, 16) != 0 || dword_at(record, 20) != 0 || qword_at(record, 24) != qword_at(record, 32)) {
+    return std::nullopt;
+  }
+  return Directory{qword_at(record, 32), qword_at(record, 48), qword_at(record, 40), zip64_end_place};
+}
+
+std::optional<Directory> find_directory(ArchiveBytes& archive) {
+  std::array<std::uint8_t, end_bytes> record;
+  const std::optional<std::uint64_t> end_place = find_end_record(archive, record);
+  if (!end_place) return std::nullopt;
+  const std::uint16_t disk = word_at(record, 4);
+  const std::uint16_t directory_disk = word_at(record, 6);
+  const std::uint16_t entries_here = word_at(record, 8);
+  const std::uint16_t entries = word_at(record, 10);
+  const std::uint32_t size = dword_at(record, 12);
+  const std::uint32_t offset = dword_at(record, 16);
+  std::optional<Directory> directory;
+  if (disk == word_overflow || directory_disk == word_overflow || entries_here == word_overflow ||
+      entries == word_overflow || size == dword_overflow || offset == dword_overflow) {
+    directory = zip64_directory(archive, *end_place);
+  } else if (disk == 0 && directory_disk == 0 && entries_here == entries) {
+    directory = Directory{entries, offset, size, *end_place};
+  }
+  if (!directory || directory->offset > directory->end || directory->end - directory->offset != directory->size) {
+    return std::nullopt;
+  }
+  return directory;
+}
+
+// The sizes and place of one entry, from its directory record and, where
+// a field overflows, from its ZIP64 extra field.
+struct EntryPlaces {
+  std::uint64_t uncompressed;
+  std::uint64_t compressed;
+  std::uint64_t local_offset;
+  std::uint32_t disk;
+};
+
+bool read_zip64_places(ArchiveBytes& archive, std::uint64_t extra_place, std::uint16_t extra_length,
+                       EntryPlaces& places) {
+  std::uint64_t at = extra_place;
+  const std::uint64_t extra_end = extra_place + extra_length;
+  std::array<std::uint8_t, 28> field;
+  while (extra_end - at >= 4) {
+    const std::span<std::uint8_t> header(field.data(), 4);
+    if (!archive.read_at(at, header)) return false;
+    const std::uint16_t id = word_at(header, 0);
+    const std::uint16_t length = word_at(header, 2);
+    if (length > extra_end - at - 4) return false;
+    if (id == zip64_extra_id) {
+      const std::span<std::uint8_t> data(field.data(), std::min<std::size_t>(length, field.size()));
+      if (!archive.read_at(at + 4, data)) return false;
+      // The fields that overflowed follow each other in this order.
+      std::size_t used = 0;
+      for (std::uint64_t* value : {&places.uncompressed, &places.compressed, &places.local_offset}) {
+        if (*value != dword_overflow) continue;
+        if (data.size() - used < 8) return false;
+        *value = qword_at(data, used);
+        used += 8;
+      }
+      if (places.disk == word_overflow) {
+        if (data.size() - used < 4) return false;
+        places.disk = dword_at(data, used);
+      }
+      return true;
+    }
+    at += 4 + length;
+  }
+  // No ZIP64 field: nothing may have overflowed.
+  return places.uncompressed != dword_overflow && places.compressed != dword_overflow &&
+         places.local_offset != dword_overflow && places.disk != word_overflow;
+}
+
+// Whether the entry's local header and data lie before the directory.
+bool local_entry_fits(ArchiveBytes& archive, const EntryPlaces& places, std::uint64_t directory_offset) {
+  if (places.disk != 0 || places.local_offset > directory_offset ||
+      directory_offset - places.local_offset < local_header_bytes) {
+    return false;
+  }
+  std::array<std::uint8_t, local_header_bytes> header;
+  if (!archive.read_at(places.local_offset, header) || dword_at(header, 0) != local_signature) return false;
+  const std::uint64_t data_place = places.local_offset + local_header_bytes + word_at(header, 26) + word_at(header, 28);
+  return data_place <= directory_offset && directory_offset - data_place >= places.compressed;
+}
+
+char ascii_upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool same_ignoring_case(std::string_view a, std::string_view b) {
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return ascii_upper(x) == ascii_upper(y); });
+}
+
+}  // namespace
+
+bool is_stored_name(std::string_view stored, std::string_view file_name) {
+  if (same_ignoring_case(stored, file_name)) return true;
+  const std::size_t dot = file_name.rfind('.');
+  const std::string_view stem = file_name.substr(0, dot);
+  const std::string_view extension = dot == std::string_view::npos ? std::string_view() : file_name.substr(dot);
+  if (stored.size() < stem.size() + 2 + extension.size()) return false;
+  if (!same_ignoring_case(stored.substr(0, stem.size()), stem) ||
+      !same_ignoring_case(stored.substr(stored.size() - extension.size()), extension)) {
+    return false;
+  }
+  const std::string_view variant = stored.substr(stem.size(), stored.size() - stem.size() - extension.size());
+  if (variant[0] != '~' || variant[1] < '1' || variant[1] > '9') return false;
+  return std::all_of(variant.begin() + 2, variant.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+bool zip_holds_entry(ArchiveBytes& archive, std::string_view file_name, std::uint64_t least_size) {
+  const std::optional<Directory> directory = find_directory(archive);
+  if (!directory) return false;
+  bool held = false;
+  std::uint64_t at = directory->offset;
+  std::array<std::uint8_t, window_bytes> name;
+  for (std::uint64_t entry = 0; entry < directory->entries; ++entry) {
+    std::array<std::uint8_t, directory_record_bytes> record;
+    if (directory->end - at < record.size() || !archive.read_at(at, record) ||
+        dword_at(record, 0) != directory_signature) {
+      return false;
+    }
+    const std::uint16_t name_length = word_at(record, 28);
+    const std::uint16_t extra_length = word_at(record, 30);
+    const std::uint64_t record_length =
+        std::uint64_t{directory_record_bytes} + name_length + extra_length + word_at(record, 32);
+    if (directory->end - at < record_length) return false;
+    const std::uint64_t name_place = at + directory_record_bytes;
+    at += record_length;
+    // A longer name cannot be a file's last component.
+    if (held || name_length > name.size()) continue;
+    const std::span<std::uint8_t> stored(name.data(), name_length);
+    if (!archive.read_at(name_place, stored)) return false;
+    if (!is_stored_name(std::string_view(reinterpret_cast<const char*>(stored.data()), stored.size()), file_name)) {
+      continue;
+    }
+    EntryPlaces places{dword_at(record, 24), dword_at(record, 20), dword_at(record, 42), word_at(record, 34)};
+    if (!read_zip64_places(archive, name_place + name_length, extra_length, places)) return false;
+    held = places.uncompressed >= least_size && local_entry_fits(archive, places, directory->offset);
+  }
+  return held && at == directory->end;
+}
+
+}  // namespace trund
