@@ -101,9 +101,11 @@ Outcome<> archive_step(Services& services, const Settings& settings, std::uint64
   // The interpreter may end with status 0 whatever the archiver did (DOS's
   // COMMAND.COM does), and an archiver may add part of an entry and then
   // fail, so only an archive that also grew and whose directory holds the
-  // file with the length measured shows that the file was stored; else
-  // the file stays for the next run. Writers may append between the
-  // measure and the archiver's read, so the entry may be longer.
+  // file shows that it was stored; else the file stays for the next run.
+  // The entry must hold every byte that del removes: the length measured
+  // (writers may append before the archiver reads, so it may hold more),
+  // or, where del keeps what was not archived, whatever the archiver took.
+  const std::uint64_t least_length = services.commands.delete_keeps_what_was_not_archived() ? 0 : measured_length;
   bool archived = false;
   {
     ProgramStep step(steps::run_archiver);
@@ -115,7 +117,7 @@ Outcome<> archive_step(Services& services, const Settings& settings, std::uint64
       const Outcome<std::optional<std::uint64_t>> length_after = services.files.length_if_present(*archive_name);
       if (!length_after) return length_after.failure();
       archived = grew(*length_before, *length_after) &&
-                 services.files.archive_holds_file(*archive_name, settings.target_file, measured_length);
+                 services.files.archive_holds_file(*archive_name, settings.target_file, least_length);
     }
   }
   if (!archived) return {};

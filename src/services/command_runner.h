@@ -26,6 +26,9 @@ class CommandRunner {
   // the machine has been taken back, and the text store is what the
   // block holds.
   Outcome<std::uint8_t> run_command(const Text& command);
+  // Whether the interpreter's del keeps what the archiver did not store
+  // (platform::Programs).
+  bool delete_keeps_what_was_not_archived() const { return programs_.delete_keeps_what_was_not_archived(); }
 
  private:
   Outcome<std::uint16_t> hand_over();

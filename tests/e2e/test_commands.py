@@ -9,16 +9,31 @@ import unittest
 import harness
 from harness import Workspace, clock_at, run_trund
 
-# A test interpreter (a shell script: only the tests use a shell). It notes
-# its arguments, one per line after their count, adds bytes to the host file
-# named in the file "archive" beside it when asked to archive (the delete
-# follows only an archive that grew), and ends with the status held in the
-# file "status" beside it.
-RECORDER = """#!/bin/sh
-here=$(dirname "$0")
-{ printf '%s\\n' "$#"; for a in "$@"; do printf '%s\\n' "$a"; done; } >> "$here/runs"
-case "$1" in "/C pkzip -a "*) printf PK >> "$(cat "$here/archive")" ;; esac
-exit "$(cat "$here/status")"
+# A test interpreter. It notes its arguments, one per line after their
+# count; asked to archive, it adds an entry for the file to the ZIP archive
+# at the host path held in the file "archive" beside it (the delete follows
+# only an archive that grew and holds the file), under the file's last
+# component in upper case, its name's bytes as they came (code page 437 both
+# ways); it ends with the status held in the file "status" beside it.
+RECORDER = """#!/usr/bin/env python3
+import os
+import sys
+import zipfile
+
+zipfile.ZipInfo._encodeFilenameFlags = lambda info: (info.filename.encode("cp437"), info.flag_bits)
+here = os.path.dirname(os.path.abspath(sys.argv[0]))
+arguments = [os.fsencode(argument) for argument in sys.argv[1:]]
+with open(os.path.join(here, "runs"), "ab") as runs:
+    runs.write(b"%d\\n" % len(arguments) + b"".join(argument + b"\\n" for argument in arguments))
+if arguments and arguments[0].startswith(b"/C pkzip -a "):
+    target = arguments[0].split(b" ", 4)[4]
+    entry = target.replace(b"/", b"\\\\").rsplit(b"\\\\", 1)[-1].upper()
+    with open(os.path.join(here, "archive")) as named:
+        archive = named.read()
+    with zipfile.ZipFile(archive, "a") as written:
+        written.writestr(entry.decode("cp437"), b"archived")
+with open(os.path.join(here, "status")) as status:
+    sys.exit(int(status.read()))
 """
 
 class CommandRuns(unittest.TestCase):

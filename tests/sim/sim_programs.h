@@ -54,6 +54,8 @@ class SimPrograms final : public platform::Programs {
   // The drives that function 29h knows: a drive letter of another gives
   // the drive byte 0.
   std::string drives = "CD";
+  // What delete_keeps_what_was_not_archived answers.
+  bool rotating_delete = false;
 
   // Function 29h as DOSBox's DOS answers it: the drive (1 for A:), up to
   // 8 bytes of name and 3 of extension in upper case; a name longer than 8
@@ -61,6 +63,7 @@ class SimPrograms final : public platform::Programs {
   // the name.
   platform::ParsedFileName parse_file_name(std::string_view text, std::uint8_t mode) override;
   platform::Answer<platform::ChildEnd> execute(const platform::ExecRequest& request) override;
+  bool delete_keeps_what_was_not_archived() const override { return rotating_delete; }
 
  private:
   SimProcess& process_;

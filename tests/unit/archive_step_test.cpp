@@ -194,6 +194,37 @@ TEST_F(ArchiveStepTest, StatusZeroDeletesOnlyWhenTheNamedArchiveGrewAndHoldsTheF
   }
 }
 
+// A del that removes only what the archiver stored (the host's rotation)
+// may follow an entry shorter than the file: it keeps the rest. DOS's del
+// removes the whole file, so there the entry must hold all of it.
+TEST_F(ArchiveStepTest, AnEntryShorterThanTheFileIsEnoughOnlyForADeleteThatKeepsTheRest) {
+  struct Case {
+    const char* entry;
+    std::uint64_t length;
+    bool rotating;
+    bool deleted;
+  };
+  const Case cases[] = {
+      {"CALLS.LOG", measured_length - 100, false, false},
+      {"CALLS.LOG", measured_length - 100, true, true},
+      {"CALLS.LOG", 0, true, true},
+      // No entry for the file is not enough for either.
+      {"OTHER.LOG", measured_length, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.length << (c.rotating ? " rotating" : ""));
+    sim::SimFiles fresh;
+    FileInput fresh_input{fresh, process};
+    Services fresh_services{failures, fresh_input, console, runner, clock};
+    programs.rotating_delete = c.rotating;
+    programs.requested.clear();
+    const std::string archive = zip_of({{c.entry, c.length}});
+    programs.script.push_back({platform::ChildEnd{0}, [&] { fresh.add_file("D:\\ARC\\060905.ZIP", archive); }});
+    EXPECT_TRUE(archive_step(fresh_services, settings, measured_length));
+    EXPECT_EQ(programs.requested.size(), c.deleted ? 2u : 1u);
+  }
+}
+
 TEST_F(ArchiveStepTest, AnArchiveThatCannotBeOpenedMeasuredOrReadKeepsTheFileAndRaisesNothing) {
   const sim::Refusal refusals[] = {platform::DosError{5}, platform::disk_critical_error(platform::critical_code::not_ready)};
   for (const sim::Call call : {sim::Call::open, sim::Call::seek, sim::Call::read}) {

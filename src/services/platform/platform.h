@@ -206,6 +206,10 @@ class Programs {
   virtual ~Programs() = default;
   virtual ParsedFileName parse_file_name(std::string_view text, std::uint8_t mode) = 0;
   virtual Answer<ChildEnd> execute(const ExecRequest& request) = 0;
+  // Whether the interpreter's del removes only the bytes that the archiver
+  // of the same run recorded as stored, keeping any others; DOS's del
+  // removes the whole file.
+  virtual bool delete_keeps_what_was_not_archived() const { return false; }
 };
 
 struct DosDate {

@@ -2,10 +2,13 @@
 // command interpreter ("pkzip -a ARCHIVE FILE"). It writes what it saw into
 // \PKZIP.LOG on the current drive: its command tail, its two file control
 // blocks, the vectors 0, 4, 23h, 24h and 1Ch, the Ctrl-Break setting and
-// the memory it was given. It then copies FILE into ARCHIVE.ZIP and ends.
-// The words of the environment entry PKZIPDBL choose what else it does:
-//   LEVEL=n   ends with error level n (else 0; 1 when FILE cannot be read)
+// the memory it was given. It then stores FILE in a new ZIP archive
+// ARCHIVE.ZIP and ends. The words of the environment entry PKZIPDBL choose
+// what else it does:
+//   LEVEL=n   ends with error level n (else 0; 1 when FILE was not stored)
 //   NOWRITE   writes no archive, as an archiver that failed before it began
+//   PARTIAL   writes the entry's header and half its data, then stops, as
+//             an archiver that fails while it adds
 //   PRINT     writes two lines to standard output
 //   RESIDENT  hooks INT 1Ch and stays resident
 //   HOLD=n    stays resident holding n paragraphs beyond its code
@@ -35,6 +38,7 @@ struct Choices {
   std::uint8_t level = 0;
   bool level_chosen = false;
   bool no_write = false;
+  bool partial = false;
   bool print = false;
   bool resident = false;
   std::uint16_t hold = 0;
@@ -73,6 +77,7 @@ Choices choices() {
       chosen.level_chosen = true;
     }
     if (word == "NOWRITE") chosen.no_write = true;
+    if (word == "PARTIAL") chosen.partial = true;
     if (word == "PRINT") chosen.print = true;
     if (word == "RESIDENT") chosen.resident = true;
     if (word.starts_with("HOLD=")) chosen.hold = static_cast<std::uint16_t>(number_after(word, "HOLD="));
@@ -145,17 +150,90 @@ constexpr std::uint8_t create = 0x3C;
 constexpr std::uint8_t read = 0x3F;
 constexpr std::uint8_t write = 0x40;
 
-bool copy(const std::string& from, const std::string& to) {
+// The bytes of a number, lowest first, as ZIP writes them; zeros past
+// its four bytes.
+void put(std::string& out, std::uint32_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) out.push_back(i < 4 ? static_cast<char>((value >> (8 * i)) & 0xFF) : '\0');
+}
+
+// ZIP's CRC-32, bit by bit: the files here are small.
+std::uint32_t crc_update(std::uint32_t crc, const char* bytes, std::int32_t count) {
+  for (std::int32_t i = 0; i < count; ++i) {
+    crc ^= static_cast<std::uint8_t>(bytes[i]);
+    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+  }
+  return crc;
+}
+
+bool write_all(File& target, std::string& bytes) {
+  return target.transfer(write, bytes.data(), static_cast<std::uint16_t>(bytes.size())) ==
+         static_cast<std::int32_t>(bytes.size());
+}
+
+// Stores the file, uncompressed, in a new ZIP archive, under its name
+// without the path in upper case, as a DOS PKZIP does. As an archiver
+// that writes while it reads, it gives the CRC and the sizes in a data
+// descriptor after the data. With partial it stops after half the data.
+bool store(const std::string& from, const std::string& to, bool partial) {
   File source(from);
   File target(to);
   if (!source.open(open_for_reading) || !target.open(create)) return false;
+  std::string name = from.substr(from.find_last_of("\\:") + 1);
+  for (char& c : name) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  std::string header;
+  put(header, 0x04034B50, 4);
+  put(header, 20, 2);
+  put(header, 0x0008, 2);  // sizes in the data descriptor
+  put(header, 0, 2);       // stored
+  put(header, 0, 16);      // time, date, CRC and sizes
+  put(header, static_cast<std::uint32_t>(name.size()), 2);
+  put(header, 0, 2);
+  header += name;
+  if (!write_all(target, header)) return false;
   static char buffer[1024];
+  std::uint32_t crc = 0xFFFFFFFF;
+  std::uint32_t size = 0;
   for (;;) {
     const std::int32_t got = source.transfer(read, buffer, sizeof buffer);
     if (got < 0) return false;
-    if (got == 0) return true;
-    if (target.transfer(write, buffer, static_cast<std::uint16_t>(got)) != got) return false;
+    if (got == 0) break;
+    const std::int32_t kept = partial ? got / 2 : got;
+    if (target.transfer(write, buffer, static_cast<std::uint16_t>(kept)) != kept) return false;
+    if (partial) return false;
+    crc = crc_update(crc, buffer, got);
+    size += static_cast<std::uint32_t>(got);
   }
+  crc ^= 0xFFFFFFFF;
+  std::string end;
+  put(end, 0x08074B50, 4);
+  put(end, crc, 4);
+  put(end, size, 4);
+  put(end, size, 4);
+  const std::uint32_t directory_offset = static_cast<std::uint32_t>(header.size()) + size + 16;
+  put(end, 0x02014B50, 4);
+  put(end, 20, 2);
+  put(end, 20, 2);
+  put(end, 0x0008, 2);
+  put(end, 0, 2);
+  put(end, 0, 4);
+  put(end, crc, 4);
+  put(end, size, 4);
+  put(end, size, 4);
+  put(end, static_cast<std::uint32_t>(name.size()), 2);
+  put(end, 0, 12);  // extra and comment lengths, disk, attributes
+  put(end, 0, 4);   // the local header's place
+  end += name;
+  const std::uint32_t directory_size = static_cast<std::uint32_t>(end.size()) - 16;
+  put(end, 0x06054B50, 4);
+  put(end, 0, 4);
+  put(end, 1, 2);
+  put(end, 1, 2);
+  put(end, directory_size, 4);
+  put(end, directory_offset, 4);
+  put(end, 0, 2);
+  return write_all(target, end);
 }
 
 // ARCHIVE.ZIP, as the real archiver names an archive without extension.
@@ -225,7 +303,7 @@ extern "C" int dos_main() {
     ++count;
   });
   const bool archived =
-      !chosen.no_write && count == 3 && words[0] == "-a" && copy(words[2], archive_name(words[1]));
+      !chosen.no_write && count == 3 && words[0] == "-a" && store(words[2], archive_name(words[1]), chosen.partial);
   if (chosen.print) tool::print("PKZIP double: adding the file\r\nPKZIP double: done\r\n");
   const std::uint8_t level = chosen.level_chosen ? chosen.level : (archived ? 0 : 1);
   if (chosen.resident || chosen.hold != 0) stay_resident(chosen, level);

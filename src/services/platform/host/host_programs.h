@@ -25,6 +25,9 @@ class HostPrograms final : public platform::Programs {
 
   platform::ParsedFileName parse_file_name(std::string_view text, std::uint8_t mode) override;
   platform::Answer<platform::ChildEnd> execute(const platform::ExecRequest& request) override;
+  // The bundled interpreter's del rotates: it removes only the head that
+  // the bundled archiver recorded.
+  bool delete_keeps_what_was_not_archived() const override { return true; }
 
  private:
   platform::Answer<std::string> interpreter_on_host(const std::string& dos_path) const;
