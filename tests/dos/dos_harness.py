@@ -2,8 +2,10 @@
 test entry point."""
 
 import argparse
+import io
 import sys
 import unittest
+import zipfile
 from pathlib import Path
 
 import dosbox_session
@@ -19,6 +21,17 @@ def program(name):
 
 
 TOOLS = ("SCRSAVE", "KEYSTUFF", "SETMODE")
+
+
+def archived(archive, entry):
+    """The bytes of the entry in the ZIP archive's bytes, read by Python's
+    zipfile (which checks the CRC), or None when the archive does not open
+    or holds no such entry."""
+    try:
+        with zipfile.ZipFile(io.BytesIO(archive)) as opened:
+            return opened.read(entry)
+    except (zipfile.BadZipFile, KeyError):
+        return None
 
 
 def run(cases, extra_programs=(), **options):

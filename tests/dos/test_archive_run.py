@@ -52,6 +52,7 @@ class ArchiveRun(unittest.TestCase):
             trund("on the screen", double="PRINT", stdin=None, redirect_stdout=False, save_screen=True),
             trund("archiver fails", double="LEVEL=3 NOWRITE"),
             trund("archiver fails after writing", double="LEVEL=3"),
+            trund("archiver fails while adding", double="LEVEL=3 PARTIAL"),
             trund("no archiver", with_archiver=False),
             trund("break on", before=["Y:\\BREAKSET ON"]), snapshot_after("after break on"),
             # Last: the end of each case clears COMSPEC.
@@ -76,7 +77,8 @@ class ArchiveRun(unittest.TestCase):
         self.assertEqual(result.status, "0")
         echo = ECHO.fullmatch(result.stdout)
         self.assertIsNotNone(echo, result.stdout)
-        self.assertEqual(self.drive("archive")["ARC/" + echo.group(1).decode() + ".ZIP"], LOG)
+        self.assertEqual(dos_harness.archived(self.drive("archive")["ARC/" + echo.group(1).decode() + ".ZIP"], "CALLS.LOG"),
+                         LOG)
         self.assertNotIn("LOGS/CALLS.LOG", self.drive("archive"))
         seen = self.machine("archive", "PKZIP.LOG")
         self.assertEqual(seen["tail"], f"35 [ -a C:\\ARC\\{echo.group(1).decode()} C:\\LOGS\\CALLS.LOG] CR")
@@ -119,14 +121,28 @@ class ArchiveRun(unittest.TestCase):
                 self.assertEqual(self.drive(name)["LOGS/CALLS.LOG"], LOG)
                 self.assertEqual([path for path in self.drive(name) if path.startswith("ARC/")], ["ARC/KEEP"])
 
-    def test_an_archiver_that_fails_after_writing_its_archive_is_still_followed_by_del(self):
-        # What DOS cannot show: the archive grew, and the level that says
-        # the archiver failed is lost in the interpreter.
+    def test_an_archiver_that_fails_after_storing_the_whole_file_is_followed_by_del(self):
+        # The level that says the archiver failed is lost in the
+        # interpreter; the archive holds the whole file, so del loses
+        # nothing.
         result = self.results["archiver fails after writing"]
         echo = ECHO.fullmatch(result.stdout)
         self.assertIsNotNone(echo, result.stdout)
-        self.assertEqual(self.drive("archiver fails after writing")["ARC/" + echo.group(1).decode() + ".ZIP"], LOG)
+        archive = self.drive("archiver fails after writing")["ARC/" + echo.group(1).decode() + ".ZIP"]
+        self.assertEqual(dos_harness.archived(archive, "CALLS.LOG"), LOG)
         self.assertNotIn("LOGS/CALLS.LOG", self.drive("archiver fails after writing"))
+
+    def test_an_archiver_that_fails_while_adding_keeps_the_file(self):
+        # The archive grew by an entry's header and half its data, without
+        # a directory; the interpreter still ends with 0.
+        result = self.results["archiver fails while adding"]
+        echo = ECHO.fullmatch(result.stdout)
+        self.assertIsNotNone(echo, result.stdout)
+        self.assertEqual(result.status, "0")
+        archive = self.drive("archiver fails while adding")["ARC/" + echo.group(1).decode() + ".ZIP"]
+        self.assertEqual(len(archive), 30 + len("CALLS.LOG") + len(LOG) // 2)
+        self.assertIsNone(dos_harness.archived(archive, "CALLS.LOG"))
+        self.assertEqual(self.drive("archiver fails while adding")["LOGS/CALLS.LOG"], LOG)
 
     def test_an_interpreter_that_ends_with_the_archivers_level_keeps_the_file(self):
         # The double stands in for the interpreter: its level comes back

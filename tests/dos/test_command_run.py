@@ -79,7 +79,7 @@ class CommandRun(unittest.TestCase):
     def test_the_interpreter_runs_the_archiver_with_the_tail_and_the_machine_comes_back(self):
         result = self.results["archive"]
         self.assertEqual(answers(result), TAKEN_BACK)
-        self.assertEqual(result.drives["C"]["ARC/061407.ZIP"], LOG)
+        self.assertEqual(dos_harness.archived(result.drives["C"]["ARC/061407.ZIP"], "CALLS.LOG"), LOG)
         seen = report(result)
         # The interpreter hands the archiver the command's arguments.
         self.assertEqual(seen["tail"], "35 [ -a C:\\ARC\\061407 C:\\LOGS\\CALLS.LOG] CR")
