@@ -100,7 +100,9 @@ TEST(ZipDirectory, AGigabyteArchiveCostsAFewSmallReads) {
     big.zip64 = zip64;
     ZipBytes archive = zip_archive({big}, ZipLayout{zip64, ""});
     EXPECT_TRUE(zip_holds_entry(archive, "CALLS.LOG", std::uint64_t{1} << 30));
-    EXPECT_LE(archive.reads, 8);
+    // The tail, (ZIP64's locator and end record,) the entry's record and
+    // name, (its ZIP64 field's header and data,) its local header.
+    EXPECT_LE(archive.reads, zip64 ? 8 : 4);
     EXPECT_LE(archive.bytes_read, 512u);
   }
 }
