@@ -13,7 +13,7 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 runs=${TRUND_FUZZ_RUNS:-20000}
 seed=${TRUND_FUZZ_SEED:-1}
 dir="$top/build-fuzz"
-targets=(fuzz_configuration fuzz_number_parse fuzz_full_file_name fuzz_console fuzz_key_decoder)
+targets=(fuzz_configuration fuzz_number_parse fuzz_full_file_name fuzz_console fuzz_key_decoder fuzz_zip_directory)
 
 CC=clang-14 CXX=clang++-14 cmake -S "$top" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DTRUND_FUZZ=ON -DTRUND_TESTS=OFF >/dev/null
