@@ -12,6 +12,9 @@
 //   CUT=n     makes the memory block of the program that started the
 //             interpreter (its PSP's parent's parent) n paragraphs long
 //   FREE      frees that block
+//   TAIL      after CUT, takes the largest free block (the cut-off tail
+//             and the free memory joined to it) with function 48h and stays
+//             resident, so that the tail stays its own
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -41,6 +44,7 @@ struct Choices {
   bool cut = false;
   std::uint16_t cut_to = 0;
   bool free = false;
+  bool tail = false;
 };
 
 std::uint32_t number_after(std::string_view word, std::string_view prefix) {
@@ -81,6 +85,7 @@ Choices choices() {
       chosen.cut_to = static_cast<std::uint16_t>(number_after(word, "CUT="));
     }
     if (word == "FREE") chosen.free = true;
+    if (word == "TAIL") chosen.tail = true;
   });
   return chosen;
 }
@@ -196,6 +201,19 @@ std::uint16_t change_block(std::uint8_t function, std::uint16_t segment, std::ui
   return r.ecx == 0 ? 0 : r.ax();
 }
 
+// Function 48h for the largest free block: DOS refuses 65,535 paragraphs
+// and answers the largest it has, which is then asked for. The error code
+// of the second request, 0 when the block was given.
+std::uint16_t take_largest_free_block() {
+  Registers r;
+  r.eax = with_ah(0x48);
+  r.ebx = 0xFFFF;
+  dos_int21(&r);
+  r.eax = with_ah(0x48);
+  dos_int21(&r);
+  return r.carry() ? r.ax() : 0;
+}
+
 [[noreturn]] void stay_resident(const Choices& chosen, std::uint8_t level) {
   if (chosen.resident) {
     pkzip_double_chain(dos_get_vector(0x1C));
@@ -218,6 +236,7 @@ extern "C" int dos_main() {
                 (owner == grandparent() ? "its own" : owner == dos_psp_segment ? "this program" : tool::hex(owner, 4)) +
                 "\r\n");
   }
+  if (chosen.tail) tool::print("PKZIP double: the largest free block taken: " + tool::decimal(take_largest_free_block()) + "\r\n");
   std::string words[3];
   int count = 0;
   for_each_word(tool::command_tail(), [&](std::string_view word) {
@@ -228,6 +247,6 @@ extern "C" int dos_main() {
       !chosen.no_write && count == 3 && words[0] == "-a" && copy(words[2], archive_name(words[1]));
   if (chosen.print) tool::print("PKZIP double: adding the file\r\nPKZIP double: done\r\n");
   const std::uint8_t level = chosen.level_chosen ? chosen.level : (archived ? 0 : 1);
-  if (chosen.resident || chosen.hold != 0) stay_resident(chosen, level);
+  if (chosen.resident || chosen.hold != 0 || chosen.tail) stay_resident(chosen, level);
   return level;
 }
