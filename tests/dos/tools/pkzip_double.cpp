@@ -10,7 +10,7 @@
 //   RESIDENT  hooks INT 1Ch and stays resident
 //   HOLD=n    stays resident holding n paragraphs beyond its code
 //   CUT=n     makes the memory block of the program that started the
-//             interpreter (its PSP's parent's parent) n paragraphs long
+//             interpreter (its PSP's parent's parent) n paragraphs shorter
 //   FREE      frees that block
 //   TAIL      after CUT, takes the largest free block (the cut-off tail
 //             and the free memory joined to it) with function 48h and stays
@@ -42,7 +42,7 @@ struct Choices {
   bool resident = false;
   std::uint16_t hold = 0;
   bool cut = false;
-  std::uint16_t cut_to = 0;
+  std::uint16_t cut_by = 0;
   bool free = false;
   bool tail = false;
 };
@@ -82,7 +82,7 @@ Choices choices() {
     if (word.starts_with("HOLD=")) chosen.hold = static_cast<std::uint16_t>(number_after(word, "HOLD="));
     if (word.starts_with("CUT=")) {
       chosen.cut = true;
-      chosen.cut_to = static_cast<std::uint16_t>(number_after(word, "CUT="));
+      chosen.cut_by = static_cast<std::uint16_t>(number_after(word, "CUT="));
     }
     if (word == "FREE") chosen.free = true;
     if (word == "TAIL") chosen.tail = true;
@@ -228,8 +228,9 @@ extern "C" int dos_main() {
   const Choices chosen = choices();
   write_report();
   if (chosen.cut || chosen.free) {
-    const std::uint16_t answer =
-        chosen.free ? change_block(0x49, grandparent(), 0) : change_block(0x4A, grandparent(), chosen.cut_to);
+    const std::uint16_t size = trund::dos::far_word(static_cast<std::uint16_t>(grandparent() - 1), 3);
+    const std::uint16_t answer = chosen.free ? change_block(0x49, grandparent(), 0)
+                                             : change_block(0x4A, grandparent(), static_cast<std::uint16_t>(size - chosen.cut_by));
     const std::uint16_t owner = trund::dos::far_word(static_cast<std::uint16_t>(grandparent() - 1), 1);
     tool::print("PKZIP double: the block of " + tool::hex(grandparent(), 4) + (chosen.free ? " freed: " : " cut: ") +
                 tool::decimal(answer) + ", owner " +
