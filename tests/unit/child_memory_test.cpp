@@ -12,6 +12,7 @@
 #include "saved_text_space.h"
 #include "services/runtime.h"
 #include "sim/simulated_pc.h"
+#include "zip_fixture.h"
 
 namespace trund {
 namespace {
@@ -47,7 +48,7 @@ sim::ScriptedRun archiver(sim::SimulatedPc& pc, const std::string& words) {
     if (word == "TAIL" || word.starts_with("HOLD=")) run.stays_resident = true;
   }
   run.child = [&pc, steps] {
-    pc.files.add_file("D:\\060905.ZIP", "PK");
+    pc.files.add_file("D:\\060905.ZIP", testing::zip_archive({{"CALLS.LOG", 20}}).flat());
     for (const std::string& word : steps) {
       if (word == "FREE") pc.process.child_frees_block();
       if (word.starts_with("CUT=")) pc.process.child_cuts_block(static_cast<std::uint16_t>(std::stoi(word.substr(4))));
