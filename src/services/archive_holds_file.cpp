@@ -1,3 +1,4 @@
+#include <array>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -44,11 +45,31 @@ std::string_view last_component(std::string_view full_name) {
   return full_name.substr(full_name.find_last_of("\\/") + 1);
 }
 
+// The last component of the file's full name, held outside the text store
+// (a full name's components are at most 8.3): after a child that kept
+// memory, the store may hold no more than one full name at a time.
+class EntryName {
+ public:
+  bool take(std::string_view component) {
+    if (component.size() > bytes_.size()) return false;
+    length_ = component.copy(bytes_.data(), bytes_.size());
+    return true;
+  }
+  std::string_view view() const { return {bytes_.data(), length_}; }
+
+ private:
+  std::array<char, 12> bytes_{};
+  std::size_t length_ = 0;
+};
+
 }  // namespace
 
 bool FileInput::archive_holds_file(const Text& archive_name, const Text& file_name, std::uint64_t least_length) {
-  const Outcome<Text> file_full_name = trund::full_file_name(files_, file_name);
-  if (!file_full_name) return false;
+  EntryName entry_name;
+  {
+    const Outcome<Text> file_full_name = trund::full_file_name(files_, file_name);
+    if (!file_full_name || !entry_name.take(last_component(file_full_name->bytes()))) return false;
+  }
   const Outcome<Text> archive_full_name = trund::full_file_name(files_, archive_name);
   if (!archive_full_name) return false;
   const platform::Answer<platform::Handle> opened =
@@ -59,7 +80,7 @@ bool FileInput::archive_holds_file(const Text& archive_name, const Text& file_na
   bool held = false;
   if (platform::succeeded(length)) {
     HandleBytes archive(files_, handle, std::get<std::uint64_t>(length));
-    held = zip_holds_entry(archive, last_component(file_full_name->bytes()), least_length);
+    held = zip_holds_entry(archive, entry_name.view(), least_length);
   }
   // A close that fails leaves nothing to undo: the archive was only read.
   files_.close(handle);
