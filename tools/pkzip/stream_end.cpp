@@ -67,7 +67,7 @@ class Bits {
   // Fills the word to at least 56 bits; false once the bits already taken
   // reach beyond the stream's end.
   bool refill() {
-    if (end_ - next_ >= 8) {
+    if (__builtin_expect(end_ - next_ >= 8, 1)) {
       std::uint64_t bytes = 0;
       std::memcpy(&bytes, next_, sizeof bytes);
       if constexpr (std::endian::native == std::endian::big) bytes = __builtin_bswap64(bytes);
@@ -281,14 +281,16 @@ bool read_dynamic_codes(Bits& bits, Codes& codes) {
 }
 
 // Passes over the symbols of a block up to and including its end. The
-// word is refilled whenever it holds fewer bits than the longest symbol
-// takes: a match's length code, its extra bits, its distance code and
-// that code's extra bits, 48 bits at most. Literals, the most common
-// symbols, are told apart from the rest by one test.
+// word is refilled before a length or literal when it holds fewer bits
+// than the longest one takes with its extra bits (20), and before a
+// distance when fewer than the longest distance takes (28), so that a
+// refill serves several symbols. Literals, the most common symbols, are
+// told apart from the rest by one test.
 bool pass_symbols(Bits& bits, const Codes& codes) {
-  constexpr unsigned longest_symbol_bits = 48;
+  constexpr unsigned longest_litlen_bits = longest_code + 5;
+  constexpr unsigned longest_distance_bits = longest_code + 13;
   for (;;) {
-    if (bits.left() < longest_symbol_bits && !bits.refill()) return false;
+    if (bits.left() < longest_litlen_bits && !bits.refill()) return false;
     Decoded litlen = codes.litlen.look_up(bits.word());
     if ((litlen & (distance_follows | block_ends | not_allowed | longer_code)) == 0) {
       bits.consume(bits_taken(litlen));
@@ -298,6 +300,7 @@ bool pass_symbols(Bits& bits, const Codes& codes) {
     bits.consume(bits_taken(litlen));
     if ((litlen & (block_ends | not_allowed)) != 0) return (litlen & not_allowed) == 0 && !bits.beyond_end();
     if ((litlen & distance_follows) == 0) continue;
+    if (bits.left() < longest_distance_bits && !bits.refill()) return false;
     Decoded distance = codes.distance.look_up(bits.word());
     if ((distance & (not_allowed | longer_code)) != 0) {
       if ((distance & longer_code) != 0) distance = codes.distance.decode_long(bits.word());
