@@ -123,14 +123,15 @@ class ChunkChecks {
       std::lock_guard lock(mutex_);
       all_read_ = true;
     }
-    changed_.notify_all();
+    jobs_changed_.notify_all();
     for (auto& thread : threads_) thread.join();
   }
 
   void fail(std::string why) {
     std::lock_guard lock(mutex_);
     if (!failure_) failure_ = std::move(why);
-    changed_.notify_all();
+    jobs_changed_.notify_all();
+    progress_.notify_all();
   }
 
   // Reads chunk index from the stream and has it checked; false once
@@ -139,7 +140,7 @@ class ChunkChecks {
     Job job{index, nullptr};
     {
       std::unique_lock lock(mutex_);
-      changed_.wait(lock, [&] { return !spare_.empty() || failure_; });
+      progress_.wait(lock, [&] { return !spare_.empty() || failure_; });
       if (failure_) return false;
       job.bytes = std::move(spare_.back());
       spare_.pop_back();
@@ -155,7 +156,7 @@ class ChunkChecks {
     } else {
       std::lock_guard lock(mutex_);
       jobs_.push_back(std::move(job));
-      changed_.notify_all();
+      jobs_changed_.notify_one();
     }
     return true;
   }
@@ -163,7 +164,7 @@ class ChunkChecks {
   // Waits for every check; what failed, if anything did.
   std::optional<std::string> outcome() {
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return failure_ || unchecked_ == 0; });
+    progress_.wait(lock, [&] { return failure_ || unchecked_ == 0; });
     return failure_;
   }
 
@@ -176,7 +177,7 @@ class ChunkChecks {
     --unchecked_;
     if (!inflated && !failure_) failure_ = "the new entry reads back differently";
     spare_.push_back(std::move(bytes));
-    changed_.notify_all();
+    progress_.notify_one();
   }
 
   void run_thread() {
@@ -186,7 +187,7 @@ class ChunkChecks {
       Job job;
       {
         std::unique_lock lock(mutex_);
-        changed_.wait(lock, [&] { return !jobs_.empty() || all_read_ || failure_; });
+        jobs_changed_.wait(lock, [&] { return !jobs_.empty() || all_read_ || failure_; });
         if (failure_ || jobs_.empty()) return;
         job = std::move(jobs_.front());
         jobs_.pop_front();
@@ -198,7 +199,10 @@ class ChunkChecks {
 
   const StreamLayout& layout_;
   std::mutex mutex_;
-  std::condition_variable changed_;
+  // The threads wait on jobs_changed_ for a job; the caller on progress_
+  // for a spare buffer or the end of the checks, each woken alone.
+  std::condition_variable jobs_changed_;
+  std::condition_variable progress_;
   std::vector<std::unique_ptr<std::uint8_t[]>> spare_;
   std::deque<Job> jobs_;
   // Chunks read from the stream whose inflation has not finished.
