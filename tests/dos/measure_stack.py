@@ -59,6 +59,14 @@ def outcomes():
         gauge("archive", drives=files(size=6000, archiver=True)),
         gauge("archive, the archiver fails", drives=files(size=6000, archiver=True), environment={"PKZIPDBL": "LEVEL=3"}),
         gauge("archive, no archiver", drives=files(size=6000)),
+        gauge("archive, the archiver frees trund's block", drives=files(size=6000, archiver=True),
+              environment={"PKZIPDBL": "FREE"}),
+        gauge("archive, the archiver cuts trund's block", drives=files(size=6000, archiver=True),
+              environment={"PKZIPDBL": "CUT=4 TAIL"}),
+        # The heap short after the command: the fatal report of 14 from
+        # inside an allocation, on top of it.
+        gauge("archive, the archiver cuts deep into trund's block", drives=files(size=6000, archiver=True),
+              environment={"PKZIPDBL": "CUT=1100"}),
         on_screen("report on the screen", keys=()),
         on_screen("configuration failure on the screen", drives={"C": {"WORK/KEEP.TXT": b""}}),
         on_screen("target failure on the screen", drives=files(b"5000\r\nC:\\MISSING.LOG\r\nD:\\ARC\r\n")),
