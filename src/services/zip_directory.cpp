@@ -27,8 +27,11 @@ constexpr std::uint16_t word_overflow = 0xFFFF;
 constexpr std::uint32_t dword_overflow = 0xFFFFFFFF;
 
 // The search for the end record reads the archive's tail in windows of
-// this size, from the end backwards.
-constexpr std::size_t window_bytes = 256;
+// this size, from the end backwards: small, as it lies on DOS's stack.
+constexpr std::size_t window_bytes = 128;
+// The longest entry name that can be stored for a file: a last component
+// of eight, a dot and three bytes, and a variant's "~" and number.
+constexpr std::size_t longest_stored_name = 40;
 
 std::uint16_t word_at(std::span<const std::uint8_t> bytes, std::size_t at) {
   return static_cast<std::uint16_t>(bytes[at] | (bytes[at + 1] << 8));
@@ -206,7 +209,7 @@ bool zip_holds_entry(ArchiveBytes& archive, std::string_view file_name, std::uin
   if (!directory) return false;
   bool held = false;
   std::uint64_t at = directory->offset;
-  std::array<std::uint8_t, window_bytes> name;
+  std::array<std::uint8_t, longest_stored_name> name;
   for (std::uint64_t entry = 0; entry < directory->entries; ++entry) {
     std::array<std::uint8_t, directory_record_bytes> record;
     if (directory->end - at < record.size() || !archive.read_at(at, record) ||
@@ -220,7 +223,7 @@ bool zip_holds_entry(ArchiveBytes& archive, std::string_view file_name, std::uin
     if (directory->end - at < record_length) return false;
     const std::uint64_t name_place = at + directory_record_bytes;
     at += record_length;
-    // A longer name cannot be a file's last component.
+    // A longer name is not stored for a file.
     if (held || name_length > name.size()) continue;
     const std::span<std::uint8_t> stored(name.data(), name_length);
     if (!archive.read_at(name_place, stored)) return false;

@@ -108,7 +108,8 @@ class StackCheck(unittest.TestCase):
             echo = ECHO.fullmatch(result.stdout or b"")
             if echo:
                 with self.subTest(stack):
-                    self.assertEqual(result.drives["C"].get("ARC/" + echo.group(1).decode() + ".ZIP"), b"x" * 500)
+                    archive = result.drives["C"].get("ARC/" + echo.group(1).decode() + ".ZIP")
+                    self.assertEqual(dos_harness.archived(archive or b"", "CALLS.LOG"), b"x" * 500)
                     self.assertNotIn("LOGS/CALLS.LOG", result.drives["C"])
 
     def test_on_the_screen_the_report_is_followed_by_the_prompt_and_a_later_key_ends_it(self):
