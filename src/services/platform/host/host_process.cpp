@@ -15,10 +15,12 @@ namespace trund::host {
 HostProcess::HostProcess(std::function<void()> wait_key, std::function<void()> before_exit)
     : wait_key_(std::move(wait_key)), before_exit_(std::move(before_exit)) {}
 
-std::vector<std::string> HostProcess::environment() {
-  std::vector<std::string> entries;
-  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) entries.emplace_back(*entry);
-  return entries;
+// The entries are handed as they stand in the process's own environment,
+// without a copy.
+void HostProcess::visit_environment(platform::EnvironmentVisitor& visitor) {
+  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+    if (!visitor.take(*entry)) return;
+  }
 }
 
 std::uint32_t HostProcess::interrupt_vector(std::uint8_t number) {

@@ -18,7 +18,7 @@ class HostProcess final : public platform::Process {
   HostProcess(std::function<void()> wait_key, std::function<void()> before_exit);
 
   platform::DosVersion version() override { return {5, 0}; }
-  std::vector<std::string> environment() override;
+  void visit_environment(platform::EnvironmentVisitor& visitor) override;
   bool ctrl_break_checking() override { return ctrl_break_; }
   void set_ctrl_break_checking(bool on) override { ctrl_break_ = on; }
   std::uint32_t interrupt_vector(std::uint8_t number) override;
