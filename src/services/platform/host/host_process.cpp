@@ -24,9 +24,8 @@ void HostProcess::visit_environment(platform::EnvironmentVisitor& visitor) {
 }
 
 std::uint32_t HostProcess::interrupt_vector(std::uint8_t number) {
-  const auto found = vectors_.find(number);
   // A vector nobody set holds the system's handler, named by its number.
-  return found == vectors_.end() ? 0xF000'0000u | number : found->second;
+  return vectors_[number].value_or(0xF000'0000u | number);
 }
 
 void HostProcess::set_interrupt_vector(std::uint8_t number, std::uint32_t address) {

@@ -4,8 +4,9 @@
 // though nothing on the host depends on them.
 #pragma once
 
+#include <array>
 #include <functional>
-#include <map>
+#include <optional>
 
 #include "services/platform/platform.h"
 
@@ -43,7 +44,7 @@ class HostProcess final : public platform::Process {
   std::function<void()> wait_key_;
   std::function<void()> before_exit_;
   bool ctrl_break_ = false;
-  std::map<std::uint8_t, std::uint32_t> vectors_;
+  std::array<std::optional<std::uint32_t>, 256> vectors_{};  // the ones set, by number
   std::uint16_t block_paragraphs_ = available_paragraphs;
 };
 
