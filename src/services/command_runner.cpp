@@ -64,46 +64,49 @@ Outcome<std::uint8_t> CommandRunner::run_command(const Text& command) {
   if (!tail) return tail.failure();
   request.command_tail = *std::move(tail);
   request.interpreter_path = interpreter_path(environment_value(process_, "COMSPEC"));
-  const Outcome<std::uint16_t> paragraphs_given_back = hand_over();
-  if (!paragraphs_given_back) return paragraphs_given_back.failure();
+  const Outcome<MemoryGivenBack> given_back = hand_over();
+  if (!given_back) return given_back.failure();
   fill_file_control_blocks(programs_, command.bytes(), request);
   const platform::Answer<platform::ChildEnd> answer = programs_.execute(request);
-  if (const Outcome<> taken_back = take_back(*paragraphs_given_back); !taken_back) return taken_back.failure();
+  if (const Outcome<> taken_back = take_back(*given_back); !taken_back) return taken_back.failure();
   return exit_status_of(answer);
 }
 
-Outcome<std::uint16_t> CommandRunner::hand_over() {
-  const Outcome<std::uint16_t> paragraphs_given_back = give_back_memory();
-  if (!paragraphs_given_back) return paragraphs_given_back;
+Outcome<CommandRunner::MemoryGivenBack> CommandRunner::hand_over() {
+  const Outcome<MemoryGivenBack> given_back = give_back_memory();
+  if (!given_back) return given_back;
   ctrl_break::give_back(process_, settings_);
   vectors::give_to_child(process_, settings_);
   console_.console_hand_over();
-  return paragraphs_given_back;
+  return given_back;
 }
 
-Outcome<> CommandRunner::take_back(std::uint16_t paragraphs_given_back) {
+Outcome<> CommandRunner::take_back(MemoryGivenBack given_back) {
   vectors::take_back_from_child(process_, settings_);
   console_.console_take_back();
   ctrl_break::take_over(process_, settings_);
-  return take_back_memory(paragraphs_given_back);
+  return take_back_memory(given_back);
 }
 
-Outcome<std::uint16_t> CommandRunner::give_back_memory() {
+Outcome<CommandRunner::MemoryGivenBack> CommandRunner::give_back_memory() {
   const std::uint16_t block = process_.memory_block_paragraphs();
   // The texts in use are moved together behind the data segment and the
   // stack; only what lies beyond them is spare.
   const std::uint32_t in_use = memory_block::paragraphs_in_use(process_);
-  if (block <= in_use) return std::uint16_t{0};
+  if (block <= in_use) return MemoryGivenBack{block, 0};
   // Making a block smaller never lacks memory: any refusal is damage.
   const platform::ResizeAnswer answer = process_.resize_memory(static_cast<std::uint16_t>(in_use));
   if (answer.error_code != 0) return memory_bookkeeping_damaged(answer.error_code);
   if (const Outcome<> fitted = memory_block::fit_text_store(process_); !fitted) return fitted.failure();
-  return static_cast<std::uint16_t>(block - in_use);
+  return MemoryGivenBack{process_.memory_block_paragraphs(), static_cast<std::uint16_t>(block - in_use)};
 }
 
-Outcome<> CommandRunner::take_back_memory(std::uint16_t paragraphs_given_back) {
-  if (paragraphs_given_back != 0) {
-    if (const Outcome<> grown = grow_memory(paragraphs_given_back); !grown) return grown;
+Outcome<> CommandRunner::take_back_memory(MemoryGivenBack given_back) {
+  // A block a child freed or cut may still be grown, though DOS counts it
+  // free or another's: it is checked before it is asked for.
+  if (const Outcome<> own = memory_block::check_block_after_child(process_, given_back.block_left); !own) return own;
+  if (given_back.paragraphs != 0) {
+    if (const Outcome<> grown = grow_memory(given_back.paragraphs); !grown) return grown;
   }
   // The text store is what was really taken back.
   return memory_block::fit_text_store(process_);

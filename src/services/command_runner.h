@@ -21,17 +21,25 @@ class CommandRunner {
   // command of more than 124 bytes (nothing is touched) or an interpreter
   // that cannot be started, 7 when memory is short to start it or to take
   // back; 9803h or 9804h when DOS's or the program's memory bookkeeping is
-  // found damaged, 9804h also when the block taken back no longer holds
-  // the texts in use. Whatever it raises once the interpreter was tried,
+  // found damaged, 9804h also when the child left the block not the
+  // program's or cut, or the block taken back no longer holds the texts in
+  // use. Whatever it raises once the interpreter was tried,
   // the machine has been taken back, and the text store is what the
   // block holds.
   Outcome<std::uint8_t> run_command(const Text& command);
 
  private:
-  Outcome<std::uint16_t> hand_over();
-  Outcome<> take_back(std::uint16_t paragraphs_given_back);
-  Outcome<std::uint16_t> give_back_memory();
-  Outcome<> take_back_memory(std::uint16_t paragraphs_given_back);
+  // The block as the program left it for the child, and the paragraphs it
+  // gave back.
+  struct MemoryGivenBack {
+    std::uint16_t block_left;
+    std::uint16_t paragraphs;
+  };
+
+  Outcome<MemoryGivenBack> hand_over();
+  Outcome<> take_back(MemoryGivenBack given_back);
+  Outcome<MemoryGivenBack> give_back_memory();
+  Outcome<> take_back_memory(MemoryGivenBack given_back);
   Outcome<> grow_memory(std::uint16_t paragraphs_given_back);
 
   platform::Process& process_;

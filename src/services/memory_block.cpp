@@ -48,4 +48,11 @@ Outcome<> fit_text_store(platform::Process& process) {
   return {};
 }
 
+Outcome<> check_block_after_child(platform::Process& process, std::uint16_t block_left) {
+  const bool own = process.memory_block_owner() == process.program_segment();
+  if (own && process.memory_block_paragraphs() >= block_left) return {};
+  TextSpace::set_capacity(0);
+  return fail(error::far_heap_corrupt);
+}
+
 }  // namespace trund::memory_block

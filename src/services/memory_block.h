@@ -25,4 +25,12 @@ std::uint32_t paragraphs_in_use(platform::Process& process);
 // bookkeeping no longer matches its block.
 Outcome<> fit_text_store(platform::Process& process);
 
+// Raises 9804h when the block is no longer the one the program left for a
+// child: another owner or none (a child freed it, or cut it and DOS gave
+// it to that child), or fewer paragraphs than it was left with (a cut:
+// the program keeps nothing spare, so DOS wrote the header of the cut-off
+// tail into the program's own memory). The text store is then nothing, as
+// none of the block is sure to be the program's.
+Outcome<> check_block_after_child(platform::Process& process, std::uint16_t block_left);
+
 }  // namespace trund::memory_block

@@ -1,7 +1,8 @@
 """Running a command on DOS: the seam's load and execute, memory resize and
 file-control-block parsing against DOSBox's DOS and its own COMMAND.COM,
 through EXECCHK (which takes the steps of a command run in their order)
-and the archiver's test double PKZIP (which writes down what it saw)."""
+and the archiver's test double PKZIP (which writes down what it saw); and
+TRUND.EXE after a child that freed or cut its memory block."""
 
 import unittest
 from pathlib import Path
@@ -39,7 +40,7 @@ def answers(result):
     return [line for line in lines(result) if not line.startswith(("fcb", "given back", "block after the child"))]
 
 
-TAKEN_BACK = ["shrunk 0", "child ended 0", "grown 0", "block whole own", "heap works"]
+TAKEN_BACK = ["shrunk 0", "child ended 0", "grown 0", "block whole, owner the program", "heap works"]
 
 
 def report(result):
@@ -48,9 +49,22 @@ def report(result):
 
 # Function 29h's cases, shared with the simulated PC's test: the text after
 # the program name, the two blocks (drive byte, then name and extension).
-FILE_CONTROL_BLOCKS = [tuple(line.split("\t")) for line in
-                       (Path(__file__).parent.parent / "cases" / "file_control_blocks.txt").read_text().splitlines()
-                       if not line.startswith("#")]
+def cases_table(name):
+    return [tuple(line.split("\t")) for line in (Path(__file__).parent.parent / "cases" / name).read_text().splitlines()
+            if not line.startswith("#")]
+
+
+FILE_CONTROL_BLOCKS = cases_table("file_control_blocks.txt")
+# A child that frees or cuts the block of the program that started its
+# interpreter, shared with the simulated PC's test: the double's words, who
+# owns the block after the child, trund's outcome.
+CHILD_MEMORY = cases_table("child_memory.txt")
+
+
+def trund_after(name, double):
+    """TRUND.EXE archiving a file over its limit with the double as archiver."""
+    files = drive() | {"TRUND.CFG": b"5\r\nC:\\LOGS\\CALLS.LOG\r\nC:\\ARC\r\n"}
+    return Case(name, drives={"C": files}, environment={"PKZIPDBL": double} if double else {})
 
 
 class CommandRun(unittest.TestCase):
@@ -71,10 +85,15 @@ class CommandRun(unittest.TestCase):
                   for index, (text, _, _) in enumerate(FILE_CONTROL_BLOCKS)]
         cls.results = dos_harness.run(cases, extra_programs=["EXECCHK"])
         # A child that stays resident keeps its memory, one that frees the
-        # program's block leaves it free: each a DOSBox start of its own.
-        for name, double in (("resident child holds memory", "HOLD=3000"), ("child frees the block", "FREE"),
-                             ("child cuts the block", "CUT=1100")):
-            cls.results.update(dos_harness.run([execchk(name, INTERPRETER, double=double)], extra_programs=["EXECCHK"]))
+        # program's block leaves it free: each a DOSBox start of its own, for
+        # the seam's steps and for TRUND.EXE.
+        cls.results.update(dos_harness.run([execchk("resident child holds memory", INTERPRETER, double="HOLD=3000")],
+                                           extra_programs=["EXECCHK"]))
+        for words, _, _ in CHILD_MEMORY:
+            double = None if words == "-" else words
+            cls.results.update(dos_harness.run([execchk("steps " + words, INTERPRETER, double=double)],
+                                               extra_programs=["EXECCHK"]))
+            cls.results.update(dos_harness.run([trund_after("trund " + words, double)]))
 
     def test_the_interpreter_runs_the_archiver_with_the_tail_and_the_machine_comes_back(self):
         result = self.results["archive"]
@@ -112,7 +131,7 @@ class CommandRun(unittest.TestCase):
             with self.subTest(name):
                 # DOSBox answers 2 also when the directory is missing.
                 self.assertEqual(answers(self.results[name]),
-                                 ["shrunk 0", "exec error 2", "grown 0", "block whole own", "heap works"])
+                                 ["shrunk 0", "exec error 2", "grown 0", "block whole, owner the program", "heap works"])
 
     def test_del_is_the_interpreters_own_and_a_program_it_cannot_find_is_no_failure(self):
         deleted = self.results["delete"]
@@ -128,22 +147,53 @@ class CommandRun(unittest.TestCase):
         taken = answers(result)[3].split()
         self.assertEqual(taken[:5], ["grown", "to", "the", "largest", "0"])
         self.assertGreaterEqual(int(taken[-1]), 3000)
-        self.assertEqual(answers(result)[4:], ["block smaller own", "heap works"])
+        self.assertEqual(answers(result)[4:], ["block smaller, owner the program", "heap works"])
 
-    def test_a_block_a_child_freed_or_cut_is_free_after_it_though_dos_grows_it(self):
-        # DOS makes the program that resizes a block its owner, and frees
-        # it when that program ends.
-        for name, change in (("child frees the block", "freed: 0, owner 0000"),
-                             ("child cuts the block", "cut: 0, owner this program")):
-            with self.subTest(name):
-                result = self.results[name]
-                self.assertTrue(lines(result)[2].startswith("PKZIP double: the block of "), lines(result))
-                self.assertTrue(lines(result)[2].endswith(change), lines(result)[2])
-                # DOS joins the block with the free memory after it and
-                # grows it without making it the program's again.
-                after_child = next(line for line in lines(result) if line.startswith("block after the child"))
-                self.assertTrue(after_child.endswith(" not own"), after_child)
-                self.assertEqual(answers(result)[-3:], ["grown 0", "block whole not own", "heap works"])
+    def test_dos_counts_a_block_a_child_freed_or_cut_free_or_another_programs(self):
+        for words, owner, _ in CHILD_MEMORY:
+            with self.subTest(words):
+                after_child = next(line for line in lines(self.results["steps " + words])
+                                   if line.startswith("block after the child"))
+                self.assertTrue(after_child.endswith(", owner " + owner), after_child)
+
+    def test_dos_grows_a_block_it_counts_free_or_another_programs(self):
+        # What a resize of the block answers after each child, as the
+        # program's take-back would ask it, had it not checked the owner:
+        # DOS joins a freed block with the free memory after it and grows
+        # it without making it the program's; a block a resident child took
+        # is refused for lack of memory, and DOS makes the program its
+        # owner again when it takes the largest size it reports.
+        expected = {
+            "FREE": ["block after the child larger, owner none", "grown 0", "block whole, owner none"],
+            "CUT=4": ["block after the child larger, owner none", "grown 0", "block whole, owner none"],
+            "CUT=4 TAIL": ["block after the child smaller, owner another program", "grown 8",
+                           "grown to the largest 0 short by ", "block smaller, owner the program"],
+            "FREE TAIL": ["block after the child as left, owner another program", "grown 8",
+                          "grown to the largest 0 short by ", "block smaller, owner the program"],
+        }
+        for words, steps in expected.items():
+            with self.subTest(words):
+                seen = [line for line in lines(self.results["steps " + words])
+                        if line.startswith(("block after", "grown", "block whole", "block smaller"))]
+                self.assertEqual(len(seen), len(steps), seen)
+                for line, start in zip(seen, steps):
+                    self.assertTrue(line.startswith(start), (line, start))
+
+    def test_trund_ends_with_far_heap_corrupt_before_del_after_a_child_that_freed_or_cut_its_block(self):
+        for words, _, outcome in CHILD_MEMORY:
+            with self.subTest(words):
+                result = self.results["trund " + words]
+                self.assertEqual(result.status, "0")
+                archives = [path for path in result.drives["C"] if path.startswith("ARC/") and path != "ARC/KEEP"]
+                self.assertEqual(len(archives), 1, result.drives["C"].keys())
+                if outcome == "archived and deleted":
+                    self.assertNotIn("LOGS/CALLS.LOG", result.drives["C"])
+                    self.assertTrue(result.stdout.endswith(b" C:\\LOGS\\CALLS.LOG\r\n"), result.stdout)
+                    continue
+                # The start-up failure's report, without a location or a
+                # prompt; del never ran, so the file stays.
+                self.assertTrue(result.stdout.endswith(b"\r\n\r\n" + outcome.encode() + b"\r\n"), result.stdout)
+                self.assertEqual(result.drives["C"]["LOGS/CALLS.LOG"], LOG)
 
     def test_function_29h_fills_the_blocks_as_dos_reads_the_words(self):
         for index, (text, first, second) in enumerate(FILE_CONTROL_BLOCKS):

@@ -32,6 +32,35 @@ platform::ResizeAnswer SimProcess::resize_memory(std::uint16_t paragraphs) {
   return {0, paragraphs};
 }
 
+void SimProcess::child_frees_block() { block_owner = 0; }
+
+void SimProcess::child_cuts_block(std::uint16_t by) {
+  block_owner = child_psp;
+  block_paragraphs = static_cast<std::uint16_t>(block_paragraphs - by);
+  free_paragraphs = static_cast<std::uint16_t>(free_paragraphs + by);
+}
+
+void SimProcess::child_takes_largest_free_block() {
+  if (block_owner == 0) {
+    block_owner = child_psp;
+    return;
+  }
+  child_held_paragraphs = static_cast<std::uint16_t>(child_held_paragraphs + free_paragraphs);
+  free_paragraphs = 0;
+}
+
+void SimProcess::child_ends(bool stays_resident) {
+  if (!stays_resident) {
+    if (block_owner == child_psp) block_owner = 0;
+    free_paragraphs = static_cast<std::uint16_t>(free_paragraphs + child_held_paragraphs);
+    child_held_paragraphs = 0;
+  }
+  if (block_owner == 0) {
+    block_paragraphs = static_cast<std::uint16_t>(block_paragraphs + free_paragraphs);
+    free_paragraphs = 0;
+  }
+}
+
 std::uint32_t SimProcess::free_stack_bytes() {
   if (scripted_stack_bytes.empty()) return stack_bytes;
   const std::uint32_t bytes = scripted_stack_bytes.front();

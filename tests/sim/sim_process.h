@@ -31,6 +31,12 @@ class SimProcess final : public platform::Process {
   std::uint16_t needed_paragraphs = 0x1000;
   std::uint16_t free_paragraphs = 0x0800;  // what DOS could add to the block
   std::deque<platform::ResizeAnswer> scripted_resizes;  // answered before the model
+  // The block's owner word: the program's PSP until a child frees the
+  // block (0) or resizes it (DOS makes the caller the owner).
+  static constexpr std::uint16_t program_psp = 0x0192;
+  static constexpr std::uint16_t child_psp = 0x0900;
+  std::uint16_t block_owner = program_psp;
+  std::uint16_t child_held_paragraphs = 0;  // free memory the child took
   std::vector<std::uint16_t> resize_requests;
   bool coprocessor = false;
   bool coprocessor_answers = true;
@@ -51,6 +57,8 @@ class SimProcess final : public platform::Process {
   std::uint32_t interrupt_vector(std::uint8_t number) override;
   void set_interrupt_vector(std::uint8_t number, std::uint32_t address) override;
   std::uint16_t memory_block_paragraphs() override { return block_paragraphs; }
+  std::uint16_t memory_block_owner() override { return block_owner; }
+  std::uint16_t program_segment() override { return program_psp; }
   std::uint16_t data_and_stack_paragraphs() override { return needed_paragraphs; }
   platform::ResizeAnswer resize_memory(std::uint16_t paragraphs) override;
   bool coprocessor_reported() override { return coprocessor; }
@@ -60,6 +68,18 @@ class SimProcess final : public platform::Process {
   void discard_keys_then_wait() override;
   [[noreturn]] void exit(std::uint8_t status) override { throw SimulatedExit{status}; }
   [[noreturn]] void terminate_without_status() override { throw SimulatedExit{std::nullopt}; }
+
+  // What a running child does to the program's block (through the
+  // interpreter, the block of its parent's parent), as DOSBox's DOS
+  // answers it.
+  void child_frees_block();                 // 49h
+  void child_cuts_block(std::uint16_t by);  // 4Ah smaller: the tail is free
+  // 48h for the largest free block: the program's block when it is free
+  // (the child holds the rest of memory), else the free memory after it.
+  void child_takes_largest_free_block();
+  // 4Ch frees every block the child owns, 31h keeps them; DOS joins a free
+  // block of the program's with the free memory after it.
+  void child_ends(bool stays_resident);
 
   std::string written() const { return std::string(characters.begin(), characters.end()); }
 };

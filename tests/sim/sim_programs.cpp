@@ -88,7 +88,9 @@ platform::Answer<platform::ChildEnd> SimPrograms::execute(const platform::ExecRe
     run = std::move(script.front());
     script.pop_front();
   }
-  if (platform::succeeded(run.answer) && run.child) run.child();
+  if (!platform::succeeded(run.answer)) return run.answer;
+  if (run.child) run.child();
+  process_.child_ends(run.stays_resident);
   return run.answer;
 }
 

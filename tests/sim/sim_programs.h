@@ -36,6 +36,8 @@ struct ScriptedRun {
   // What the child does to the machine before it ends (run only when the
   // answer is a ChildEnd).
   std::function<void()> child;
+  // Ends with function 31h: DOS keeps the blocks the child owns.
+  bool stays_resident = false;
 };
 
 struct ParseCall {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "failure_of.h"
@@ -223,16 +224,74 @@ TEST_F(CommandRunnerTest, AChildThatKeepsItsMemoryLeavesTheStoreTheKeptBlock) {
   EXPECT_EQ(testing::failure_of([] { return Text::of(std::string(63 * 16 - 1000 + 1, 'n')); }), error::out_of_string_space);
 }
 
-// A child that cuts the program's block below its texts and takes the
-// rest: the texts in use are gone, which no handler may use.
-TEST_F(CommandRunnerTest, ABlockCutBelowTheTextsInUseIsFarHeapCorrupt) {
+// A block that a child cut while DOS kept the program its owner, as the
+// owner word alone would not show: the program gave back all it could
+// spare, so the cut-off tail's block header lies in its own memory, and no
+// handler may run on it, whether the tail is free again or taken.
+TEST_F(CommandRunnerTest, ABlockCutWithItsOwnerKeptIsFarHeapCorruptBeforeItIsGrown) {
+  for (const bool tail_taken : {false, true}) {
+    SCOPED_TRACE(tail_taken ? "tail taken" : "tail free");
+    process.block_paragraphs = 0x9000;
+    process.free_paragraphs = 0x0800;
+    process.resize_requests.clear();
+    TextSpace::set_capacity(std::size_t{0x9000 - 0x1000} * 16);
+    programs.script.push_back({platform::ChildEnd{0}, [&] {
+                                 process.block_paragraphs = static_cast<std::uint16_t>(process.block_paragraphs - 1);
+                                 process.free_paragraphs = tail_taken ? 0 : static_cast<std::uint16_t>(process.free_paragraphs + 1);
+                               }});
+    EXPECT_EQ(failure_of_run("del X"), error::far_heap_corrupt);
+    EXPECT_EQ(process.resize_requests, (std::vector<std::uint16_t>{0x1001}));
+    EXPECT_EQ(process.block_owner, sim::SimProcess::program_psp);
+    EXPECT_EQ(TextSpace::capacity(), 0u);
+    EXPECT_EQ(testing::failure_of([] { return Text::of("x"); }), error::out_of_string_space);
+  }
+}
+
+// The owner word decides, whatever the size: a block that DOS counts free
+// or another's is never asked for again.
+TEST_F(CommandRunnerTest, ABlockThatIsNoLongerTheProgramsIsFarHeapCorruptWithTheRestTakenBack) {
+  struct Case {
+    const char* name;
+    std::function<void()> child;
+    bool stays_resident;
+  };
+  const Case cases[] = {
+      {"freed", [&] { process.child_frees_block(); }, false},
+      {"cut, so the child's, and freed with it", [&] { process.child_cuts_block(1); }, false},
+      {"freed and taken by a resident child", [&] {
+         process.child_frees_block();
+         process.child_takes_largest_free_block();
+       }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    process.block_paragraphs = 0x9000;
+    process.free_paragraphs = 0x0800;
+    process.block_owner = sim::SimProcess::program_psp;
+    process.resize_requests.clear();
+    TextSpace::set_capacity(std::size_t{0x9000 - 0x1000} * 16);
+    programs.script.push_back({platform::ChildEnd{0}, c.child, c.stays_resident});
+    EXPECT_EQ(failure_of_run("del X"), error::far_heap_corrupt);
+    EXPECT_NE(process.block_owner, sim::SimProcess::program_psp);
+    EXPECT_EQ(process.resize_requests, (std::vector<std::uint16_t>{0x1001}));
+    for (const std::uint8_t number : vectors::own) {
+      EXPECT_EQ(process.vectors.at(number), vectors::own_handler(number));
+    }
+    EXPECT_FALSE(process.ctrl_break);
+    EXPECT_EQ(display.shape, platform::hidden_cursor_shape);
+  }
+}
+
+// A child that made the block larger left it the program's: it is simply
+// grown by what was given back.
+TEST_F(CommandRunnerTest, ABlockAChildGrewWhileTheProgramKeptItIsGrownFromThere) {
   programs.script.push_back({platform::ChildEnd{0}, [&] {
-                               process.block_paragraphs = process.needed_paragraphs;
-                               process.free_paragraphs = 0;
+                               process.block_paragraphs = static_cast<std::uint16_t>(process.block_paragraphs + 0x10);
+                               process.free_paragraphs = static_cast<std::uint16_t>(process.free_paragraphs - 0x10);
                              }});
-  EXPECT_EQ(failure_of_run("del X"), error::far_heap_corrupt);
-  EXPECT_EQ(TextSpace::capacity(), 0u);
-  EXPECT_EQ(testing::failure_of([] { return Text::of("x"); }), error::out_of_string_space);
+  EXPECT_EQ(value_of(runner.run_command(test_text("del X"))), 0);
+  EXPECT_EQ(process.resize_requests, (std::vector<std::uint16_t>{0x1001, 0x9010}));
+  expect_machine_taken_back(0x9010);
 }
 
 TEST_F(CommandRunnerTest, DamagedMemoryBookkeepingIsAStartUpFailure) {

@@ -59,16 +59,19 @@ std::vector<std::string> entry_names(zip_t* archive) {
   return names;
 }
 
+// Whether the file's name still leads to the file that was opened.
+bool still_named(const FileToAdd& file, const struct stat& opened) {
+  struct stat named {};
+  return ::stat(file.host_path.c_str(), &named) == 0 && stand_in::same_file(named, opened);
+}
+
 // Why what was read can no longer be the file's first bytes, if so: it
 // was replaced (the name leads elsewhere), truncated below what was read,
 // or rewritten (its first bytes, read again, have another CRC-32).
 std::optional<std::string> no_longer_the_head(const FileToAdd& file, int descriptor, const struct stat& opened,
                                               std::uint32_t crc) {
-  struct stat named {};
   struct stat now {};
-  if (::stat(file.host_path.c_str(), &named) != 0 || !stand_in::same_file(named, opened)) {
-    return "changed while it was read (replaced)";
-  }
+  if (!still_named(file, opened)) return "changed while it was read (replaced)";
   if (::fstat(descriptor, &now) != 0 || now.st_size < opened.st_size) return "changed while it was read (truncated)";
   if (stand_in::head_crc(descriptor, static_cast<std::uint64_t>(opened.st_size)) != crc) {
     return "changed while it was read (rewritten)";
@@ -214,12 +217,11 @@ AddOutcome add_file(const std::string& archive_path, const std::string& archive_
     // change again.
     stand_in::remove_leftovers(file.host_path, source.descriptor());
     // The snapshot is taken under the lock.
-    struct stat named {};
     if (::fstat(source.descriptor(), &opened) != 0) return file_not_added(file, stand_in::describe_error_number(errno));
     opened.st_size = static_cast<off_t>(
         stand_in::archived_part(static_cast<std::uint64_t>(opened.st_size), stand_in::cut_unit(source.descriptor()),
                                 stand_in::writers_may_hold(source.descriptor())));
-    if (::stat(file.host_path.c_str(), &named) != 0 || !stand_in::same_file(named, opened)) {
+    if (!still_named(file, opened)) {
       if (attempt < tries) continue;
       return file_not_added(file, "changed while it was read (replaced)");
     }

@@ -175,6 +175,11 @@ class Process {
   // The size of the memory block that DOS gave the program, and the
   // paragraphs its data segment with the stack needs.
   virtual std::uint16_t memory_block_paragraphs() = 0;
+  // The owner word of that block's memory control block: the PSP segment
+  // of the program that owns it, 0 when it is free. And the program's own
+  // PSP segment, which owns the block as long as nobody else changed it.
+  virtual std::uint16_t memory_block_owner() = 0;
+  virtual std::uint16_t program_segment() = 0;
   virtual std::uint16_t data_and_stack_paragraphs() = 0;
   virtual ResizeAnswer resize_memory(std::uint16_t paragraphs) = 0;  // 4Ah
   // Where the program's values live in a heap of their own, smaller than

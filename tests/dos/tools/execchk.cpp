@@ -4,8 +4,8 @@
 // order a command run takes them, and prints one line per answer: the
 // file control blocks filled from the command's second and third words,
 // the block made smaller, the child's end (or the DOS error), the block as
-// the child left it (size, and whether the program still owns it), the
-// block grown back. Nothing of the program's own survives the child unless the
+// the child left it (its size against the size it was left with, and its
+// owner: the program, none, or another program), the block grown back. Nothing of the program's own survives the child unless the
 // call keeps it: the lines after the child show that it does.
 #include <string>
 #include <string_view>
@@ -32,8 +32,16 @@ std::string block_text(const platform::FileControlBlock& block) {
   return text + "]";
 }
 
-// The owner word of the program's memory control block.
-std::uint16_t owner() { return trund::dos::far_word(static_cast<std::uint16_t>(dos_psp_segment - 1), 1); }
+std::string owner_text(dos::DosProcess& process) {
+  const std::uint16_t owner = process.memory_block_owner();
+  if (owner == process.program_segment()) return "the program";
+  return owner == 0 ? "none" : "another program";
+}
+
+std::string size_text(std::uint16_t paragraphs, std::uint16_t left) {
+  if (paragraphs == left) return "as left";
+  return paragraphs > left ? "larger" : "smaller";
+}
 
 }  // namespace
 
@@ -68,10 +76,11 @@ extern "C" int dos_main() {
   // the answers are printed once the block is grown.
   const std::uint16_t block = process.memory_block_paragraphs();
   const platform::ResizeAnswer shrunk = process.resize_memory(process.data_and_stack_paragraphs());
-  const std::uint16_t given_back = static_cast<std::uint16_t>(block - process.memory_block_paragraphs());
+  const std::uint16_t block_left = process.memory_block_paragraphs();
+  const std::uint16_t given_back = static_cast<std::uint16_t>(block - block_left);
   const platform::Answer<platform::ChildEnd> answer = programs.execute(request);
   const std::uint16_t block_after_child = process.memory_block_paragraphs();
-  const std::uint16_t owner_after_child = owner();
+  const std::string owner_after_child = owner_text(process);
   platform::ResizeAnswer grown = process.resize_memory(block);
   const platform::ResizeAnswer first_growth = grown;
   if (grown.error_code == platform::dos_error::not_enough_memory) grown = process.resize_memory(grown.largest_paragraphs);
@@ -85,14 +94,14 @@ extern "C" int dos_main() {
   } else {
     line("exec critical error");
   }
-  line("block after the child " + tool::decimal(block_after_child) + (owner_after_child == dos_psp_segment ? " own" : " not own"));
+  line("block after the child " + size_text(block_after_child, block_left) + ", owner " + owner_after_child);
   line("grown " + tool::decimal(first_growth.error_code));
   if (first_growth.error_code == platform::dos_error::not_enough_memory) {
     line("grown to the largest " + tool::decimal(grown.error_code) + " short by " +
          tool::decimal(block - first_growth.largest_paragraphs));
   }
-  line("block " + std::string(process.memory_block_paragraphs() == block ? "whole" : "smaller") +
-       (owner() == dos_psp_segment ? " own" : " not own"));
+  line("block " + std::string(process.memory_block_paragraphs() == block ? "whole" : "smaller") + ", owner " +
+       owner_text(process));
   // The heap, the data and the stack are the program's again.
   std::vector<std::string> words = {"heap", "works"};
   line(words[0] + " " + words[1]);

@@ -10,8 +10,11 @@
 //   RESIDENT  hooks INT 1Ch and stays resident
 //   HOLD=n    stays resident holding n paragraphs beyond its code
 //   CUT=n     makes the memory block of the program that started the
-//             interpreter (its PSP's parent's parent) n paragraphs long
+//             interpreter (its PSP's parent's parent) n paragraphs shorter
 //   FREE      frees that block
+//   TAIL      after CUT, takes the largest free block (the cut-off tail
+//             and the free memory joined to it) with function 48h and stays
+//             resident, so that the tail stays its own
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -39,8 +42,9 @@ struct Choices {
   bool resident = false;
   std::uint16_t hold = 0;
   bool cut = false;
-  std::uint16_t cut_to = 0;
+  std::uint16_t cut_by = 0;
   bool free = false;
+  bool tail = false;
 };
 
 std::uint32_t number_after(std::string_view word, std::string_view prefix) {
@@ -78,9 +82,10 @@ Choices choices() {
     if (word.starts_with("HOLD=")) chosen.hold = static_cast<std::uint16_t>(number_after(word, "HOLD="));
     if (word.starts_with("CUT=")) {
       chosen.cut = true;
-      chosen.cut_to = static_cast<std::uint16_t>(number_after(word, "CUT="));
+      chosen.cut_by = static_cast<std::uint16_t>(number_after(word, "CUT="));
     }
     if (word == "FREE") chosen.free = true;
+    if (word == "TAIL") chosen.tail = true;
   });
   return chosen;
 }
@@ -196,6 +201,19 @@ std::uint16_t change_block(std::uint8_t function, std::uint16_t segment, std::ui
   return r.ecx == 0 ? 0 : r.ax();
 }
 
+// Function 48h for the largest free block: DOS refuses 65,535 paragraphs
+// and answers the largest it has, which is then asked for. The error code
+// of the second request, 0 when the block was given.
+std::uint16_t take_largest_free_block() {
+  Registers r;
+  r.eax = with_ah(0x48);
+  r.ebx = 0xFFFF;
+  dos_int21(&r);
+  r.eax = with_ah(0x48);
+  dos_int21(&r);
+  return r.carry() ? r.ax() : 0;
+}
+
 [[noreturn]] void stay_resident(const Choices& chosen, std::uint8_t level) {
   if (chosen.resident) {
     pkzip_double_chain(dos_get_vector(0x1C));
@@ -210,14 +228,16 @@ extern "C" int dos_main() {
   const Choices chosen = choices();
   write_report();
   if (chosen.cut || chosen.free) {
-    const std::uint16_t answer =
-        chosen.free ? change_block(0x49, grandparent(), 0) : change_block(0x4A, grandparent(), chosen.cut_to);
+    const std::uint16_t size = trund::dos::far_word(static_cast<std::uint16_t>(grandparent() - 1), 3);
+    const std::uint16_t answer = chosen.free ? change_block(0x49, grandparent(), 0)
+                                             : change_block(0x4A, grandparent(), static_cast<std::uint16_t>(size - chosen.cut_by));
     const std::uint16_t owner = trund::dos::far_word(static_cast<std::uint16_t>(grandparent() - 1), 1);
     tool::print("PKZIP double: the block of " + tool::hex(grandparent(), 4) + (chosen.free ? " freed: " : " cut: ") +
                 tool::decimal(answer) + ", owner " +
                 (owner == grandparent() ? "its own" : owner == dos_psp_segment ? "this program" : tool::hex(owner, 4)) +
                 "\r\n");
   }
+  if (chosen.tail) tool::print("PKZIP double: the largest free block taken: " + tool::decimal(take_largest_free_block()) + "\r\n");
   std::string words[3];
   int count = 0;
   for_each_word(tool::command_tail(), [&](std::string_view word) {
@@ -228,6 +248,6 @@ extern "C" int dos_main() {
       !chosen.no_write && count == 3 && words[0] == "-a" && copy(words[2], archive_name(words[1]));
   if (chosen.print) tool::print("PKZIP double: adding the file\r\nPKZIP double: done\r\n");
   const std::uint8_t level = chosen.level_chosen ? chosen.level : (archived ? 0 : 1);
-  if (chosen.resident || chosen.hold != 0) stay_resident(chosen, level);
+  if (chosen.resident || chosen.hold != 0 || chosen.tail) stay_resident(chosen, level);
   return level;
 }

@@ -39,6 +39,8 @@ std::uint32_t own_handler_address(std::uint8_t number) {
 
 void int21(Registers& r) { dos_int21(&r); }
 
+std::uint16_t memory_control_block() { return static_cast<std::uint16_t>(dos_psp_segment - 1); }
+
 }  // namespace
 
 platform::DosVersion DosProcess::version() {
@@ -91,10 +93,12 @@ void DosProcess::set_interrupt_vector(std::uint8_t number, std::uint32_t address
   dos_set_vector(number, own != 0 && address == vectors::own_handler(number) ? own : address);
 }
 
-// The size word of the memory control block just below the PSP.
-std::uint16_t DosProcess::memory_block_paragraphs() {
-  return far_word(static_cast<std::uint16_t>(dos_psp_segment - 1), 3);
-}
+// The owner and size words of the memory control block just below the PSP.
+std::uint16_t DosProcess::memory_block_paragraphs() { return far_word(memory_control_block(), 3); }
+
+std::uint16_t DosProcess::memory_block_owner() { return far_word(memory_control_block(), 1); }
+
+std::uint16_t DosProcess::program_segment() { return dos_psp_segment; }
 
 // The PSP, the code, the data segment up to the top of the stack with the
 // heap's first bytes, and the heap's blocks up to the last one in use: a

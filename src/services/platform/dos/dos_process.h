@@ -16,6 +16,8 @@ class DosProcess final : public platform::Process {
   std::uint32_t interrupt_vector(std::uint8_t number) override;
   void set_interrupt_vector(std::uint8_t number, std::uint32_t address) override;
   std::uint16_t memory_block_paragraphs() override;
+  std::uint16_t memory_block_owner() override;
+  std::uint16_t program_segment() override;
   std::uint16_t data_and_stack_paragraphs() override;
   platform::ResizeAnswer resize_memory(std::uint16_t paragraphs) override;
   std::optional<std::size_t> heap_free_bytes() override;

@@ -25,6 +25,9 @@ class HostProcess final : public platform::Process {
   std::uint32_t interrupt_vector(std::uint8_t number) override;
   void set_interrupt_vector(std::uint8_t number, std::uint32_t address) override;
   std::uint16_t memory_block_paragraphs() override { return block_paragraphs_; }
+  // No other program reaches the block here: it stays the program's.
+  std::uint16_t memory_block_owner() override { return program_segment_; }
+  std::uint16_t program_segment() override { return program_segment_; }
   std::uint16_t data_and_stack_paragraphs() override { return data_and_stack_paragraphs_; }
   platform::ResizeAnswer resize_memory(std::uint16_t paragraphs) override;
   bool coprocessor_reported() override { return true; }
@@ -40,6 +43,8 @@ class HostProcess final : public platform::Process {
   // data segment with its stack takes 64 KiB of it.
   static constexpr std::uint16_t available_paragraphs = 0x9000;
   static constexpr std::uint16_t data_and_stack_paragraphs_ = 0x1000;
+  // Where DOS would put the program's PSP.
+  static constexpr std::uint16_t program_segment_ = 0x0100;
 
   std::function<void()> wait_key_;
   std::function<void()> before_exit_;
