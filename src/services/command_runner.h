@@ -23,9 +23,8 @@ class CommandRunner {
   // back; 9803h or 9804h when DOS's or the program's memory bookkeeping is
   // found damaged, 9804h also when the child left the block not the
   // program's or cut, or the block taken back no longer holds the texts in
-  // use. Whatever it raises once the interpreter was tried,
-  // the machine has been taken back, and the text store is what the
-  // block holds.
+  // use. Whatever it raises once the interpreter was tried, the machine
+  // has been taken back, and the text store is what the block holds.
   Outcome<std::uint8_t> run_command(const Text& command);
 
  private:

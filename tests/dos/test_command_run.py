@@ -62,9 +62,13 @@ CHILD_MEMORY = cases_table("child_memory.txt")
 
 
 def trund_after(name, double):
-    """TRUND.EXE archiving a file over its limit with the double as archiver."""
+    """TRUND.EXE archiving a file over its limit with the double as archiver,
+    with the machine noted by VECSNAP before it starts and after it ends."""
     files = drive() | {"TRUND.CFG": b"5\r\nC:\\LOGS\\CALLS.LOG\r\nC:\\ARC\r\n"}
-    return Case(name, drives={"C": files}, environment={"PKZIPDBL": double} if double else {})
+    # The same environment for both snapshots: its copy takes memory too.
+    environment = {"PKZIPDBL": double} if double else {}
+    return [Case(name, drives={"C": files}, environment=environment, before=["Y:\\VECSNAP C:\\BEFORE.TXT"]),
+            Case(name + " after", program="VECSNAP C:\\AFTER.TXT", environment=environment)]
 
 
 class CommandRun(unittest.TestCase):
@@ -93,7 +97,7 @@ class CommandRun(unittest.TestCase):
             double = None if words == "-" else words
             cls.results.update(dos_harness.run([execchk("steps " + words, INTERPRETER, double=double)],
                                                extra_programs=["EXECCHK"]))
-            cls.results.update(dos_harness.run([trund_after("trund " + words, double)]))
+            cls.results.update(dos_harness.run(trund_after("trund " + words, double), extra_programs=["VECSNAP"]))
 
     def test_the_interpreter_runs_the_archiver_with_the_tail_and_the_machine_comes_back(self):
         result = self.results["archive"]
@@ -194,6 +198,17 @@ class CommandRun(unittest.TestCase):
                 # prompt; del never ran, so the file stays.
                 self.assertTrue(result.stdout.endswith(b"\r\n\r\n" + outcome.encode() + b"\r\n"), result.stdout)
                 self.assertEqual(result.drives["C"]["LOGS/CALLS.LOG"], LOG)
+
+    def test_the_machine_after_trund_is_the_machine_before_it_whatever_the_child_did_to_its_block(self):
+        # The vector table and the Ctrl-Break setting; the free memory too,
+        # unless the child stayed resident in some of it.
+        for words, _, _ in CHILD_MEMORY:
+            with self.subTest(words):
+                before = self.results["trund " + words].drives["C"]["BEFORE.TXT"].split(b"\r\n")
+                after = self.results["trund " + words + " after"].drives["C"]["AFTER.TXT"].split(b"\r\n")
+                resident = "TAIL" in words or "HOLD=" in words
+                self.assertEqual([line for line in after if not (resident and line.startswith(b"memory"))],
+                                 [line for line in before if not (resident and line.startswith(b"memory"))])
 
     def test_function_29h_fills_the_blocks_as_dos_reads_the_words(self):
         for index, (text, first, second) in enumerate(FILE_CONTROL_BLOCKS):

@@ -109,6 +109,31 @@ TEST_F(ArchiveRecordTest, AUsersRecordsAreInTheirHomeWhenTheRuntimeDirectoryIsNo
   }));
 }
 
+// The place is checked once a process, but only for the place found
+// private: another one the environment names later is checked in its own
+// right, and refused when it is not private.
+TEST_F(ArchiveRecordTest, APlaceFoundPrivateOnceDoesNotStandForAnother) {
+  constexpr uid_t nobody = 65534;
+  ::chmod(tree_.root().c_str(), 0755);
+  const std::string first = tree_.directory("first");
+  const std::string second = tree_.directory("second");
+  const std::string opened = tree_.directory("second/trund");
+  ::chmod(opened.c_str(), 0755);
+  for (const auto& runtime : {first, second}) ::chmod(runtime.c_str(), 0700);
+  if (::geteuid() == 0) {
+    for (const auto& directory : {first, second, opened}) ASSERT_EQ(::chown(directory.c_str(), nobody, nobody), 0);
+  }
+  // As root's place is always /run/trund: as nobody, for root.
+  EXPECT_TRUE(testing::holds_unprivileged([&] {
+    ::setenv("XDG_RUNTIME_DIR", first.c_str(), 1);
+    const bool first_private = private_record_directory() == first + "/trund";
+    ::setenv("XDG_RUNTIME_DIR", second.c_str(), 1);
+    const bool second_refused = !private_record_directory().has_value();
+    ::setenv("XDG_RUNTIME_DIR", first.c_str(), 1);
+    return first_private && second_refused && private_record_directory() == first + "/trund";
+  }));
+}
+
 // A process group whose leader has ended while one member lives on (the
 // member waits for its standard input to close); the test process takes
 // the member over as its parent, so that it is reaped when it ends.

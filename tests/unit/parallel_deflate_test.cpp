@@ -70,7 +70,8 @@ MadeStream make_stream(const std::string& bytes) {
 
 // The same file as one stream whose chunks are primed with the window
 // before them, as zlib can make it: matches reach back into the chunk
-// before, which the check must resolve from the file.
+// before. Inflated whole it gives the file, but it is not what the
+// archiver writes.
 MadeStream make_primed_stream(const std::string& bytes) {
   MadeStream made{file_holding(bytes), "", {}};
   for (std::size_t offset = 0; offset < bytes.size(); offset += chunk) {
@@ -103,7 +104,7 @@ std::optional<std::string> check(const MadeStream& made, const std::string& stor
     position += count;
     return static_cast<long>(count);
   };
-  return check_stream(read, made.layout, fileno(made.file), workers);
+  return check_stream(read, made.layout, workers);
 }
 
 TEST(StreamCheck, PassesWhatWasMadeAndCatchesEveryDamage) {
@@ -123,17 +124,16 @@ TEST(StreamCheck, PassesWhatWasMadeAndCatchesEveryDamage) {
   }
 }
 
-TEST(StreamCheck, ResolvesMatchesIntoTheChunkBeforeFromTheFile) {
+// Every chunk must inflate alone: a match into the chunk before is
+// refused, even where the bytes it reaches are the file's.
+TEST(StreamCheck, RefusesMatchesIntoTheChunkBefore) {
   const std::string bytes = sample_bytes(3 * chunk + 100, false);
   for (const unsigned workers : {1u, 4u}) {
     const MadeStream made = make_primed_stream(bytes);
-    EXPECT_EQ(check(made, made.compressed, workers), std::nullopt);
-    // The window before the second chunk no longer holds the file's bytes:
-    // the matches that reach into it give other bytes.
-    const std::string other(window_bytes, '#');
-    ASSERT_EQ(::pwrite(fileno(made.file), other.data(), other.size(), static_cast<off_t>(chunk - window_bytes)),
-              static_cast<ssize_t>(other.size()));
-    EXPECT_NE(check(made, made.compressed, workers), std::nullopt);
+    bool ended = false;
+    ASSERT_EQ(inflate_raw(made.compressed, ended), bytes);
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(check(made, made.compressed, workers), "the new entry reads back differently");
     std::fclose(made.file);
   }
 }

@@ -47,9 +47,13 @@ TEST(ProgramSearch, ADirectoryWithoutTheProgramIsNotListedAgainUnderAnotherName)
       {"none", {tree.path("bin"), linked, tree.path("missing")}, false, std::nullopt},
   };
   for (const auto& c : cases) {
-    const auto search = find_program(c.program, c.directories, [&](const std::string& directory) {
-      return c.pass_over_linked && directory == linked ? std::optional<std::string>("passed over") : std::nullopt;
-    });
+    SearchMemory nothing_known(timespec{});
+    const auto search = find_program(
+        c.program, c.directories,
+        [&](const std::string& directory) {
+          return c.pass_over_linked && directory == linked ? std::optional<std::string>("passed over") : std::nullopt;
+        },
+        nothing_known);
     EXPECT_EQ(search.found, c.found) << c.program << (c.pass_over_linked ? ", its link passed over" : "");
   }
 }
@@ -70,9 +74,10 @@ TEST(ProgramSearch, AGuardedSearchPassesOverTheWorkingDirectoryAndDirectoriesOth
   const std::string meant = program("installed/pkzip");
   const std::vector<std::string> directories{working, shared, working + "/.", installed};
 
-  const auto guarded = find_program("pkzip", directories, [&](const std::string& directory) {
-    return guarded_pass_over(directory, working, 0);
-  });
+  SearchMemory nothing_known(timespec{});
+  const auto guarded = find_program(
+      "pkzip", directories, [&](const std::string& directory) { return guarded_pass_over(directory, working, 0); },
+      nothing_known);
   EXPECT_EQ(guarded.found, meant);
   ASSERT_EQ(guarded.passed_over.size(), 3u);
   EXPECT_EQ(guarded.passed_over[0],
@@ -81,7 +86,8 @@ TEST(ProgramSearch, AGuardedSearchPassesOverTheWorkingDirectoryAndDirectoriesOth
   EXPECT_EQ(guarded.passed_over[1], shared + "/pkzip: the directory " + shared + " can be written by every user");
   EXPECT_EQ(guarded.passed_over[2].substr(0, working.size() + 9), working + "/./PKZIP:");
 
-  const auto plain = find_program("pkzip", directories, [](const std::string&) { return std::nullopt; });
+  const auto plain =
+      find_program("pkzip", directories, [](const std::string&) { return std::nullopt; }, nothing_known);
   EXPECT_EQ(plain.found, working + "/PKZIP");
   EXPECT_TRUE(plain.passed_over.empty());
 }

@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "command/list_directory.h"
 #include "command/program_search.h"
 #include "command/run_program.h"
+#include "command/search_memory_file.h"
 #include "common/dos_name.h"
 #include "common/error_line.h"
 
@@ -63,6 +65,10 @@ std::optional<std::string> program_path(const std::string& name) {
   const uid_t user = ::geteuid();
   const bool guarded = search_is_guarded(user, working);
   const std::string own = own_directory();
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  const auto memory_file = search_memory_file();
+  SearchMemory memory = recall_search_memory(memory_file, now);
   const auto search = find_program(
       name,
       search_directories(working, path_variable ? std::optional<std::string_view>(path_variable) : std::nullopt,
@@ -71,7 +77,9 @@ std::optional<std::string> program_path(const std::string& name) {
         // The bundled archiver's own directory is where it was installed.
         if (!guarded || directory == own) return std::nullopt;
         return guarded_pass_over(directory, working, user);
-      });
+      },
+      memory);
+  if (memory.learnt_something()) keep_search_memory(memory_file, memory);
   for (const auto& passed : search.passed_over) tell("passed over " + passed);
   return search.found;
 }

@@ -1,5 +1,6 @@
 #include "command/program_search.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -44,8 +45,19 @@ bool is_runnable(const std::string& path) {
   return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::access(path.c_str(), X_OK) == 0;
 }
 
+namespace {
+
+bool can_be_listed(const std::string& directory) {
+  const int descriptor = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (descriptor < 0) return false;
+  ::close(descriptor);
+  return true;
+}
+
+}  // namespace
+
 ProgramSearch find_program(std::string_view name, const std::vector<std::string>& directories,
-                           const PassOver& pass_over) {
+                           const PassOver& pass_over, SearchMemory& memory) {
   ProgramSearch search;
   // One directory under two names (/bin and /usr/bin where /bin is a link)
   // holds nothing new the second time: one that had no program of the
@@ -56,10 +68,16 @@ ProgramSearch find_program(std::string_view name, const std::vector<std::string>
     struct stat info {};
     const bool known = ::stat(directory.c_str(), &info) == 0;
     const std::pair<dev_t, ino_t> identity{info.st_dev, info.st_ino};
-    if (known && std::find(without_program.begin(), without_program.end(), identity) != without_program.end()) {
+    if (known && (std::find(without_program.begin(), without_program.end(), identity) != without_program.end() ||
+                  memory.holds_none(name, info))) {
       continue;
     }
     const auto entry = host::find_entry(directory, name);
+    // Only a directory listed and found without any entry of the name is
+    // learnt: an entry that does not count (not executable) can change
+    // without changing its directory, and a directory that could not be
+    // listed (no right to read it, no descriptor left) may hold one.
+    if (!entry && known && can_be_listed(directory)) memory.learn_none(name, info);
     if (!entry || !is_runnable(*entry)) {
       if (known) without_program.push_back(identity);
       continue;

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "command/search_memory.h"
+
 namespace trund::interpreter {
 
 // The places searched, in order: the working directory, each directory of
@@ -32,9 +34,11 @@ struct ProgramSearch {
 // ASCII case), that is an executable regular file and whose directory is
 // not passed over; none when no directory has one. A directory without
 // such a program is not looked into again under another name (the same
-// device and inode).
+// device and inode). A directory that memory knows, unchanged, to hold
+// no entry of the name is not listed; one listed and found to hold none
+// is learnt.
 ProgramSearch find_program(std::string_view name, const std::vector<std::string>& directories,
-                           const PassOver& pass_over);
+                           const PassOver& pass_over, SearchMemory& memory);
 
 // Whether the search must pass over directories that others could have
 // put a program in: when running as root, or when the working directory

@@ -5,6 +5,8 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <mutex>
+#include <utility>
 #include <variant>
 
 #include "common/directory_trust.h"
@@ -55,6 +57,13 @@ std::optional<std::string> private_record_directory() {
     errno = ENOENT;
     return std::nullopt;
   }
+  // Once found private, a place stays so while this process runs: the
+  // check below shows that no other user can change it or the way to it.
+  // The archiver and del ask for it several times a run.
+  static std::mutex verified_lock;
+  static std::optional<std::pair<uid_t, std::string>> verified;
+  const std::lock_guard hold(verified_lock);
+  if (verified && verified->first == user && verified->second == *place) return place;
   make_directories(*place);
   // Used only while nobody else can reach into it, nor change the way to it.
   const auto opened = open_trusted_directory(*place);
@@ -68,6 +77,7 @@ std::optional<std::string> private_record_directory() {
     errno = EACCES;
     return std::nullopt;
   }
+  verified.emplace(user, *place);
   return place;
 }
 

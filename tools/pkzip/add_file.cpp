@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <future>
 #include <optional>
+#include <system_error>
 #include <vector>
 
 #include "common/archive_record.h"
@@ -94,7 +96,6 @@ AddOutcome add_locked_file(const std::string& archive_path, const std::string& a
   const struct stat& opened = locked.opened;
 
   ExpectedArchive expected{};
-  expected.source_fd = source_fd;
   expected.workers = settings.workers;
   const EntrySource* entry_pointer = nullptr;
   std::optional<std::string> file_changed;
@@ -104,8 +105,20 @@ AddOutcome add_locked_file(const std::string& archive_path, const std::string& a
     expected.new_size = entry_pointer->size();
     expected.new_crc = entry_pointer->crc();
     expected.new_layout = entry_pointer->layout();
-    if (auto problem = check_archive(written, expected)) return problem;
-    file_changed = no_longer_the_head(file, source_fd, opened, expected.new_crc);
+    // The file's head is read again while the archive is read back: the
+    // two read different files, and neither outcome depends on the other.
+    const auto head_check = [&] { return no_longer_the_head(file, source_fd, opened, expected.new_crc); };
+    std::future<std::optional<std::string>> head_changed;
+    try {
+      head_changed = std::async(std::launch::async, head_check);
+    } catch (const std::system_error&) {
+      // No thread to be had: read after the check instead.
+    }
+    const auto problem = check_archive(written, expected);
+    const bool head_read = head_changed.valid();
+    auto changed = head_read ? head_changed.get() : std::nullopt;
+    if (problem) return problem;
+    file_changed = head_read ? std::move(changed) : head_check();
     if (file_changed) return file_changed;
     const int kept = stand_in::keep_record(
         file.host_path, {static_cast<std::uint64_t>(opened.st_dev), static_cast<std::uint64_t>(opened.st_ino),

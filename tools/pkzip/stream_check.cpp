@@ -12,20 +12,14 @@
 #include <thread>
 #include <vector>
 
-#include "common/read_at.h"
 
 namespace trund::pkzip {
 namespace {
 
-// Before the window: the header of a stored block that holds it (not
-// final, stored, then its length and the length's complement).
-constexpr std::size_t window_header_bytes = 5;
-
-// One chunk's stored bytes, read from the stream, with room before them
-// for the window and after them for a final block.
+// One chunk's stored bytes, read from the stream, with room after them
+// for a final block.
 struct Job {
   std::size_t index;
-  std::uint64_t file_offset;
   std::unique_ptr<std::uint8_t[]> bytes;
 };
 
@@ -46,22 +40,18 @@ std::size_t largest(const StreamLayout& layout, std::uint64_t StreamLayout::Chun
   return static_cast<std::size_t>(most);
 }
 
-std::size_t window_before(std::uint64_t file_offset) {
-  return static_cast<std::size_t>(std::min<std::uint64_t>(window_bytes, file_offset));
-}
-
 // Inflates one chunk as a whole-buffer inflater can: as a stream of its
-// own that begins with the window of file bytes before the chunk in a
-// stored block, so that matches reaching back before the chunk find what
-// an inflater of the whole entry would have, and, when the chunk must not
-// end the entry's stream, ends with an empty final block after it.
+// own, which, when the chunk must not end the entry's stream, ends with an
+// empty final block after it. The chunk is inflated with nothing before
+// it, so a match that reaches back before its start is refused: the
+// archiver's chunks never refer to the one before, so within the whole
+// entry every chunk inflates as it does alone.
 class ChunkInflater {
  public:
-  ChunkInflater(const StreamLayout& layout, int source_fd)
+  explicit ChunkInflater(const StreamLayout& layout)
       : layout_(layout),
-        source_fd_(source_fd),
         decompressor_(libdeflate_alloc_decompressor()),
-        room_(window_bytes + largest(layout, &StreamLayout::Chunk::size) + 1),
+        room_(largest(layout, &StreamLayout::Chunk::size) + 1),
         out_(decompressor_ ? new (std::nothrow) std::uint8_t[room_] : nullptr) {}
   ~ChunkInflater() { libdeflate_free_decompressor(decompressor_); }
   ChunkInflater(const ChunkInflater&) = delete;
@@ -74,18 +64,8 @@ class ChunkInflater {
   bool inflates(Job& job) const {
     const StreamLayout::Chunk& chunk = layout_.chunks[job.index];
     const bool ends_stream = job.index + 1 == layout_.chunks.size() && !layout_.final_block_appended;
-    const std::size_t window = window_before(job.file_offset);
     std::uint8_t* const bytes = job.bytes.get();
-    bytes[0] = 0;
-    bytes[1] = static_cast<std::uint8_t>(window);
-    bytes[2] = static_cast<std::uint8_t>(window >> 8);
-    bytes[3] = static_cast<std::uint8_t>(~bytes[1]);
-    bytes[4] = static_cast<std::uint8_t>(~bytes[2]);
-    if (stand_in::read_at(source_fd_, {bytes + window_header_bytes, window}, job.file_offset - window) !=
-        static_cast<long>(window)) {
-      return false;
-    }
-    const std::size_t stored_end = window_header_bytes + window + static_cast<std::size_t>(chunk.compressed_size);
+    const auto stored_end = static_cast<std::size_t>(chunk.compressed_size);
     std::size_t end = stored_end;
     if (!ends_stream) {
       // A chunk that does not end the stream ends with an empty stored block.
@@ -101,18 +81,16 @@ class ChunkInflater {
     std::size_t produced = 0;
     return libdeflate_deflate_decompress_ex(decompressor_, bytes, end, out_.get(), room_, &used, &produced) ==
                LIBDEFLATE_SUCCESS &&
-           used == end && produced == window + chunk.size &&
-           libdeflate_crc32(0, out_.get() + window, static_cast<std::size_t>(chunk.size)) == chunk.crc;
+           used == end && produced == chunk.size &&
+           libdeflate_crc32(0, out_.get(), static_cast<std::size_t>(chunk.size)) == chunk.crc;
   }
 
   static std::size_t job_room(const StreamLayout& layout) {
-    return window_header_bytes + window_bytes + largest(layout, &StreamLayout::Chunk::compressed_size) +
-           final_block.size();
+    return largest(layout, &StreamLayout::Chunk::compressed_size) + final_block.size();
   }
 
  private:
   const StreamLayout& layout_;
-  int source_fd_;
   libdeflate_decompressor* decompressor_;
   std::size_t room_;
   std::unique_ptr<std::uint8_t[]> out_;
@@ -123,15 +101,14 @@ class ChunkInflater {
 // one more are in use at a time.
 class ChunkChecks {
  public:
-  ChunkChecks(const StreamLayout& layout, int source_fd, unsigned threads)
-      : layout_(layout), source_fd_(source_fd) {
+  ChunkChecks(const StreamLayout& layout, unsigned threads) : layout_(layout) {
     try {
       for (unsigned i = 0; i < threads; ++i) threads_.emplace_back([this] { run_thread(); });
     } catch (const std::system_error&) {
       // Checked on the threads there are, or by the caller.
     }
     if (threads_.empty()) {
-      own_inflater_ = std::make_unique<ChunkInflater>(layout, source_fd);
+      own_inflater_ = std::make_unique<ChunkInflater>(layout);
       if (!own_inflater_->ready()) fail("there is not enough memory to check the new entry");
     }
     std::lock_guard lock(mutex_);
@@ -146,31 +123,30 @@ class ChunkChecks {
       std::lock_guard lock(mutex_);
       all_read_ = true;
     }
-    changed_.notify_all();
+    jobs_changed_.notify_all();
     for (auto& thread : threads_) thread.join();
   }
 
   void fail(std::string why) {
     std::lock_guard lock(mutex_);
     if (!failure_) failure_ = std::move(why);
-    changed_.notify_all();
+    jobs_changed_.notify_all();
+    progress_.notify_all();
   }
 
   // Reads chunk index from the stream and has it checked; false once
   // something failed.
-  bool check_next(const StreamReader& read, std::size_t index, std::uint64_t file_offset) {
-    Job job{index, file_offset, nullptr};
+  bool check_next(const StreamReader& read, std::size_t index) {
+    Job job{index, nullptr};
     {
       std::unique_lock lock(mutex_);
-      changed_.wait(lock, [&] { return !spare_.empty() || failure_; });
+      progress_.wait(lock, [&] { return !spare_.empty() || failure_; });
       if (failure_) return false;
       job.bytes = std::move(spare_.back());
       spare_.pop_back();
       ++unchecked_;
     }
-    const std::size_t window = window_before(file_offset);
-    if (!read_exactly(read, {job.bytes.get() + window_header_bytes + window,
-                             static_cast<std::size_t>(layout_.chunks[index].compressed_size)})) {
+    if (!read_exactly(read, {job.bytes.get(), static_cast<std::size_t>(layout_.chunks[index].compressed_size)})) {
       fail("the new entry is shorter than written");
       return false;
     }
@@ -180,7 +156,7 @@ class ChunkChecks {
     } else {
       std::lock_guard lock(mutex_);
       jobs_.push_back(std::move(job));
-      changed_.notify_all();
+      jobs_changed_.notify_one();
     }
     return true;
   }
@@ -188,7 +164,7 @@ class ChunkChecks {
   // Waits for every check; what failed, if anything did.
   std::optional<std::string> outcome() {
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return failure_ || unchecked_ == 0; });
+    progress_.wait(lock, [&] { return failure_ || unchecked_ == 0; });
     return failure_;
   }
 
@@ -201,17 +177,17 @@ class ChunkChecks {
     --unchecked_;
     if (!inflated && !failure_) failure_ = "the new entry reads back differently";
     spare_.push_back(std::move(bytes));
-    changed_.notify_all();
+    progress_.notify_one();
   }
 
   void run_thread() {
-    const ChunkInflater inflater(layout_, source_fd_);
+    const ChunkInflater inflater(layout_);
     if (!inflater.ready()) fail("there is not enough memory to check the new entry");
     for (;;) {
       Job job;
       {
         std::unique_lock lock(mutex_);
-        changed_.wait(lock, [&] { return !jobs_.empty() || all_read_ || failure_; });
+        jobs_changed_.wait(lock, [&] { return !jobs_.empty() || all_read_ || failure_; });
         if (failure_ || jobs_.empty()) return;
         job = std::move(jobs_.front());
         jobs_.pop_front();
@@ -222,9 +198,11 @@ class ChunkChecks {
   }
 
   const StreamLayout& layout_;
-  int source_fd_;
   std::mutex mutex_;
-  std::condition_variable changed_;
+  // The threads wait on jobs_changed_ for a job; the caller on progress_
+  // for a spare buffer or the end of the checks, each woken alone.
+  std::condition_variable jobs_changed_;
+  std::condition_variable progress_;
   std::vector<std::unique_ptr<std::uint8_t[]>> spare_;
   std::deque<Job> jobs_;
   // Chunks read from the stream whose inflation has not finished.
@@ -237,17 +215,14 @@ class ChunkChecks {
 
 }  // namespace
 
-std::optional<std::string> check_stream(const StreamReader& read, const StreamLayout& layout, int source_fd,
-                                        unsigned workers) {
+std::optional<std::string> check_stream(const StreamReader& read, const StreamLayout& layout, unsigned workers) {
   const unsigned threads =
       workers < 2 || layout.chunks.size() < 2
           ? 0
           : static_cast<unsigned>(std::min<std::size_t>(workers, layout.chunks.size()));
-  ChunkChecks checks(layout, source_fd, threads);
-  std::uint64_t file_offset = 0;
+  ChunkChecks checks(layout, threads);
   for (std::size_t index = 0; index < layout.chunks.size(); ++index) {
-    if (!checks.check_next(read, index, file_offset)) break;
-    file_offset += layout.chunks[index].size;
+    if (!checks.check_next(read, index)) break;
   }
   if (auto failure = checks.outcome()) return failure;
   std::vector<std::uint8_t> ending(layout.final_block_appended ? final_block.size() : 0);

@@ -16,15 +16,13 @@ namespace trund::pkzip {
 using StreamReader = std::function<long(std::span<std::uint8_t>)>;
 
 // Nothing when the stream that read gives inflates to the file it was
-// made from; else what is wrong. Each chunk is inflated on its own, behind
-// the window of file bytes before it (read again from source_fd), and must
-// give exactly its size with its CRC-32; every chunk but the last must end
-// with an empty stored block and must not end the stream, the last must
-// end it, and nothing may follow it. When every chunk gives its file
-// bytes, so does the whole stream inflated in one pass, since each chunk
-// then starts with the window that such a pass has. The chunks are
+// made from; else what is wrong. Each chunk is inflated on its own, with
+// nothing before it, and must give exactly its size with its CRC-32; every
+// chunk but the last must end with an empty stored block and must not end
+// the stream, the last must end it, and nothing may follow it. A chunk that
+// inflates alone refers to nothing before its start, so the whole stream
+// inflated in one pass gives every chunk's bytes in turn. The chunks are
 // inflated on up to `workers` threads, none for a single chunk or worker.
-std::optional<std::string> check_stream(const StreamReader& read, const StreamLayout& layout, int source_fd,
-                                        unsigned workers);
+std::optional<std::string> check_stream(const StreamReader& read, const StreamLayout& layout, unsigned workers);
 
 }  // namespace trund::pkzip

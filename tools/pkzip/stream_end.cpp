@@ -22,61 +22,128 @@ constexpr std::array<std::uint8_t, 29> length_extra_bits = {0, 0, 0, 0, 0, 0, 0,
 constexpr std::array<std::uint8_t, 30> distance_extra_bits = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,
                                                               6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
 
-// The stream read least significant bit first, as deflate packs it.
+// What decoding a symbol tells: the bits it takes (its code and the extra
+// bits after it) in the low six bits, what comes next in the flags, and
+// the symbol from bit 16 on. Six bits, although 28 is the most taken, so
+// that a shift by them needs no masking on processors that shift by the
+// count's low six bits.
+using Decoded = std::uint32_t;
+constexpr Decoded taken_mask = 63;
+constexpr Decoded distance_follows = 1u << 6;
+constexpr Decoded block_ends = 1u << 7;
+constexpr Decoded not_allowed = 1u << 8;  // a symbol no stream may use, or no code at all
+// In a table: the code is longer than the table's bits, so decoded bit by bit.
+constexpr Decoded longer_code = 1u << 9;
+constexpr unsigned symbol_shift = 16;
+
+unsigned symbol_of(Decoded decoded) { return decoded >> symbol_shift; }
+unsigned bits_taken(Decoded decoded) { return decoded & taken_mask; }
+
+// Each symbol's extra bits and flags, for codes whose symbols carry them.
+constexpr std::array<Decoded, litlen_symbols> litlen_kinds = [] {
+  std::array<Decoded, litlen_symbols> kinds{};
+  kinds[end_of_block] = block_ends;
+  for (unsigned symbol = first_length_symbol; symbol <= last_length_symbol; ++symbol) {
+    kinds[symbol] = distance_follows | length_extra_bits[symbol - first_length_symbol];
+  }
+  for (unsigned symbol = last_length_symbol + 1; symbol < litlen_symbols; ++symbol) kinds[symbol] = not_allowed;
+  return kinds;
+}();
+constexpr std::array<Decoded, distance_symbols> distance_kinds = [] {
+  std::array<Decoded, distance_symbols> kinds{};
+  for (unsigned symbol = 0; symbol <= last_distance_symbol; ++symbol) kinds[symbol] = distance_extra_bits[symbol];
+  for (unsigned symbol = last_distance_symbol + 1; symbol < distance_symbols; ++symbol) kinds[symbol] = not_allowed;
+  return kinds;
+}();
+
+// The stream read least significant bit first, as deflate packs it, from
+// a word of up to 63 bits refilled by whole bytes. Beyond the stream's end
+// it reads zero bytes, counted, so that a position past the end is seen.
 class Bits {
  public:
-  explicit Bits(std::span<const std::uint8_t> bytes) : bytes_(bytes), end_(std::uint64_t{bytes.size()} * 8) {}
+  explicit Bits(std::span<const std::uint8_t> bytes)
+      : begin_(bytes.data()), next_(bytes.data()), end_(bytes.data() + bytes.size()) {}
 
-  static constexpr unsigned peeked = 57;
-
-  // The next `peeked` bits at least; zero beyond the stream's end.
-  std::uint64_t peek() const {
-    const std::size_t byte = static_cast<std::size_t>(position_ >> 3);
-    std::uint64_t word = 0;
-    if (byte + sizeof word <= bytes_.size()) {
-      std::memcpy(&word, bytes_.data() + byte, sizeof word);
-      if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
-    } else {
-      for (std::size_t i = byte; i < bytes_.size(); ++i) word |= std::uint64_t{bytes_[i]} << (8 * (i - byte));
+  // Fills the word to at least 56 bits; false once the bits already taken
+  // reach beyond the stream's end.
+  bool refill() {
+    if (__builtin_expect(end_ - next_ >= 8, 1)) {
+      std::uint64_t bytes = 0;
+      std::memcpy(&bytes, next_, sizeof bytes);
+      if constexpr (std::endian::native == std::endian::big) bytes = __builtin_bswap64(bytes);
+      word_ |= bytes << left_;
+      next_ += (63 - left_) / 8;
+      left_ |= 56;
+      return true;
     }
-    return word >> (position_ & 7);
+    while (left_ <= 56) {
+      if (next_ < end_) {
+        word_ |= std::uint64_t{*next_++} << left_;
+      } else {
+        ++zeros_read_;
+      }
+      left_ += 8;
+    }
+    return !beyond_end();
   }
+  unsigned left() const { return left_; }
+  std::uint64_t word() const { return word_; }
+  void consume(unsigned count) {
+    word_ >>= count;
+    left_ -= count;
+  }
+  // The next count bits (at most 32); the word must hold them.
   std::uint32_t take(unsigned count) {
-    const auto value = static_cast<std::uint32_t>(peek() & ((std::uint64_t{1} << count) - 1));
-    position_ += count;
+    const auto value = static_cast<std::uint32_t>(word_ & ((std::uint64_t{1} << count) - 1));
+    consume(count);
     return value;
   }
-  void skip(std::uint64_t count) { position_ += count; }
-  void to_byte_boundary() { position_ = (position_ + 7) & ~std::uint64_t{7}; }
-  bool beyond_end() const { return position_ > end_; }
-  std::uint64_t position() const { return position_; }
-  std::uint64_t end() const { return end_; }
+  // A field of up to 32 bits, refilling first.
+  bool take_field(unsigned count, std::uint32_t& value) {
+    if (left_ < count && !refill()) return false;
+    value = take(count);
+    return true;
+  }
+  void to_byte_boundary() { consume(left_ % 8); }
+  // Passes over count whole bytes from a byte boundary; false when they
+  // are not all there.
+  bool skip_bytes(std::uint64_t count) {
+    const std::uint64_t at = byte_position() + count;
+    if (at > static_cast<std::uint64_t>(end_ - begin_)) return false;
+    next_ = begin_ + at;
+    word_ = 0;
+    left_ = 0;
+    zeros_read_ = 0;
+    return true;
+  }
+  std::uint64_t position() const {
+    return (static_cast<std::uint64_t>(next_ - begin_) + zeros_read_) * 8 - left_;
+  }
+  bool beyond_end() const { return position() > static_cast<std::uint64_t>(end_ - begin_) * 8; }
 
  private:
-  std::span<const std::uint8_t> bytes_;
-  std::uint64_t end_;
-  std::uint64_t position_ = 0;
+  std::uint64_t byte_position() const { return position() / 8; }
+
+  const std::uint8_t* begin_;
+  const std::uint8_t* next_;
+  const std::uint8_t* end_;
+  std::uint64_t word_ = 0;
+  unsigned left_ = 0;
+  std::uint64_t zeros_read_ = 0;
 };
 
-// A canonical Huffman code, decoded to a symbol and the bits it takes:
-// its code and the extra bits that follow that symbol. Codes of up to
-// table_bits bits are decoded by one look-up, longer ones (rare, being
-// long) bit by bit.
+// A canonical Huffman code, decoded to what a symbol tells (see Decoded).
+// Codes of up to table_bits bits are decoded by one look-up, longer ones
+// (rare, being long) bit by bit.
 class Code {
  public:
-  static constexpr unsigned table_bits = 10;
-
-  // A decoded symbol: symbol << 5 | bits taken; 0 for no code.
-  using Decoded = std::uint32_t;
-  static unsigned symbol(Decoded decoded) { return decoded >> 5; }
-  static unsigned bits_taken(Decoded decoded) { return decoded & 31; }
+  static constexpr unsigned table_bits = 11;
 
   // False when the lengths are no code that a stream may use: more codes
   // than the lengths allow, or fewer, except a single code of one bit.
   // Lengths that are all zero make a code in which nothing can be decoded.
-  // extra_bits: how many bits follow each symbol's code, from first_extra on.
-  bool build(std::span<const std::uint8_t> lengths, std::span<const std::uint8_t> extra_bits = {},
-             unsigned first_extra = 0) {
+  // kinds: each symbol's extra bits and flags, none when empty.
+  bool build(std::span<const std::uint8_t> lengths, std::span<const Decoded> kinds = {}) {
     std::array<std::uint16_t, longest_code + 1> counts{};
     for (const std::uint8_t length : lengths) ++counts[length];
     counts[0] = 0;
@@ -93,16 +160,14 @@ class Code {
     for (unsigned length = 1; length <= longest_code; ++length) offsets[length + 1] = offsets[length] + counts[length];
     for (unsigned symbol = 0; symbol < lengths.size(); ++symbol) {
       if (lengths[symbol] == 0) continue;
-      const unsigned extra =
-          symbol >= first_extra && symbol - first_extra < extra_bits.size() ? extra_bits[symbol - first_extra] : 0;
-      sorted_[offsets[lengths[symbol]]++] = static_cast<std::uint16_t>(symbol << 5 | extra);
+      sorted_[offsets[lengths[symbol]]++] = symbol << symbol_shift | (kinds.empty() ? 0 : kinds[symbol]);
     }
-    table_.fill(0);
+    table_.fill(longer_code);
     std::uint32_t code = 0;
     std::size_t index = 0;
     for (unsigned length = 1; length <= std::min(longest, table_bits); ++length) {
       for (unsigned i = 0; i < counts[length]; ++i, ++code, ++index) {
-        const auto entry = static_cast<std::uint16_t>(sorted_[index] + length);
+        const Decoded entry = sorted_[index] + length;
         for (std::uint32_t slot = reverse(code, length); slot < table_.size(); slot += 1u << length) {
           table_[slot] = entry;
         }
@@ -112,12 +177,14 @@ class Code {
     return true;
   }
 
+  // What the table tells; with longer_code set, decode_long() tells.
+  Decoded look_up(std::uint64_t bits) const { return table_[bits & (table_.size() - 1)]; }
   Decoded decode(std::uint64_t bits) const {
-    const std::uint16_t entry = table_[bits & (table_.size() - 1)];
-    return entry != 0 ? entry : decode_long(bits);
+    const Decoded entry = look_up(bits);
+    return (entry & longer_code) == 0 ? entry : decode_long(bits);
   }
 
- private:
+  // A code longer than the table, decoded bit by bit.
   Decoded decode_long(std::uint64_t bits) const {
     std::uint32_t code = 0;
     std::uint32_t first = 0;
@@ -130,18 +197,19 @@ class Code {
       first = (first + count) << 1;
       code <<= 1;
     }
-    return 0;
+    return not_allowed;
   }
 
+ private:
   static std::uint32_t reverse(std::uint32_t code, unsigned length) {
     std::uint32_t reversed = 0;
     for (unsigned i = 0; i < length; ++i, code >>= 1) reversed = reversed << 1 | (code & 1);
     return reversed;
   }
 
-  std::array<std::uint16_t, 1u << table_bits> table_{};
+  std::array<Decoded, 1u << table_bits> table_{};
   std::array<std::uint16_t, longest_code + 1> counts_{};
-  std::array<std::uint16_t, litlen_symbols> sorted_{};  // symbol << 5 | extra bits, by code
+  std::array<Decoded, litlen_symbols> sorted_{};  // by code
 };
 
 struct Codes {
@@ -150,8 +218,7 @@ struct Codes {
 };
 
 bool build_codes(Codes& codes, std::span<const std::uint8_t> litlen, std::span<const std::uint8_t> distance) {
-  return codes.litlen.build(litlen, length_extra_bits, first_length_symbol) &&
-         codes.distance.build(distance, distance_extra_bits);
+  return codes.litlen.build(litlen, litlen_kinds) && codes.distance.build(distance, distance_kinds);
 }
 
 bool read_fixed_codes(Codes& codes) {
@@ -166,22 +233,31 @@ bool read_fixed_codes(Codes& codes) {
 }
 
 bool read_dynamic_codes(Bits& bits, Codes& codes) {
-  const unsigned litlen_count = bits.take(5) + 257;
-  const unsigned distance_count = bits.take(5) + 1;
-  const unsigned length_code_count = bits.take(4) + 4;
+  std::uint32_t counts = 0;
+  if (!bits.take_field(14, counts)) return false;
+  const unsigned litlen_count = (counts & 31) + 257;
+  const unsigned distance_count = (counts >> 5 & 31) + 1;
+  const unsigned length_code_count = (counts >> 10) + 4;
   if (litlen_count > 286 || distance_count > 30) return false;
   constexpr std::array<std::uint8_t, 19> order = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
   std::array<std::uint8_t, 19> length_code_lengths{};
-  for (unsigned i = 0; i < length_code_count; ++i) length_code_lengths[order[i]] = static_cast<std::uint8_t>(bits.take(3));
+  for (unsigned i = 0; i < length_code_count; ++i) {
+    std::uint32_t length = 0;
+    if (!bits.take_field(3, length)) return false;
+    length_code_lengths[order[i]] = static_cast<std::uint8_t>(length);
+  }
   Code length_code;
   if (!length_code.build(length_code_lengths)) return false;
   std::array<std::uint8_t, 286 + 30> lengths{};
   const unsigned total = litlen_count + distance_count;
+  // A code length's code and its extra bits: 14 bits at most.
+  constexpr unsigned longest_length_bits = 14;
   for (unsigned filled = 0; filled < total;) {
-    const Code::Decoded decoded = length_code.decode(bits.peek());
-    if (decoded == 0 || bits.beyond_end()) return false;
-    bits.skip(Code::bits_taken(decoded));
-    const unsigned symbol = Code::symbol(decoded);
+    if (bits.left() < longest_length_bits && !bits.refill()) return false;
+    const Decoded decoded = length_code.decode(bits.word());
+    if ((decoded & not_allowed) != 0) return false;
+    bits.consume(bits_taken(decoded));
+    const unsigned symbol = symbol_of(decoded);
     if (symbol < 16) {
       lengths[filled++] = static_cast<std::uint8_t>(symbol);
       continue;
@@ -205,44 +281,51 @@ bool read_dynamic_codes(Bits& bits, Codes& codes) {
 }
 
 // Passes over the symbols of a block up to and including its end. The
-// bits are taken from a word refilled whenever fewer are left than the
-// longest symbol takes: a match's length code, its extra bits, its
-// distance code and that code's extra bits, 48 bits at most.
-bool skip_symbols(Bits& bits, const Codes& codes) {
-  constexpr unsigned longest_symbol_bits = 48;
-  std::uint64_t word = 0;
-  unsigned left = 0;
+// word is refilled before a length or literal when it holds fewer bits
+// than the longest one takes with its extra bits (20), and before a
+// distance when fewer than the longest distance takes (28), so that a
+// refill serves several symbols. Literals, the most common symbols, are
+// told apart from the rest by one test.
+bool pass_symbols(Bits& bits, const Codes& codes) {
+  constexpr unsigned longest_litlen_bits = longest_code + 5;
+  constexpr unsigned longest_distance_bits = longest_code + 13;
   for (;;) {
-    if (left < longest_symbol_bits) {
-      if (bits.beyond_end()) return false;
-      word = bits.peek();
-      left = Bits::peeked;
+    if (bits.left() < longest_litlen_bits && !bits.refill()) return false;
+    Decoded litlen = codes.litlen.look_up(bits.word());
+    if ((litlen & (distance_follows | block_ends | not_allowed | longer_code)) == 0) {
+      bits.consume(bits_taken(litlen));
+      continue;
     }
-    const Code::Decoded litlen = codes.litlen.decode(word);
-    const unsigned symbol = Code::symbol(litlen);
-    unsigned taken = Code::bits_taken(litlen);
-    if (symbol > end_of_block) {
-      if (symbol > last_length_symbol) return false;
-      const Code::Decoded distance = codes.distance.decode(word >> taken);
-      if (distance == 0 || Code::symbol(distance) > last_distance_symbol) return false;
-      taken += Code::bits_taken(distance);
-    } else if (litlen == 0) {
-      return false;
+    if ((litlen & longer_code) != 0) litlen = codes.litlen.decode_long(bits.word());
+    bits.consume(bits_taken(litlen));
+    if ((litlen & (block_ends | not_allowed)) != 0) return (litlen & not_allowed) == 0 && !bits.beyond_end();
+    if ((litlen & distance_follows) == 0) continue;
+    if (bits.left() < longest_distance_bits && !bits.refill()) return false;
+    Decoded distance = codes.distance.look_up(bits.word());
+    if ((distance & (not_allowed | longer_code)) != 0) {
+      if ((distance & longer_code) != 0) distance = codes.distance.decode_long(bits.word());
+      if ((distance & not_allowed) != 0) return false;
     }
-    bits.skip(taken);
-    if (symbol == end_of_block) return !bits.beyond_end();
-    word >>= taken;
-    left -= taken;
+    bits.consume(bits_taken(distance));
   }
+}
+
+// On a copy of the reader, whose fields can then stay in registers: the
+// tables' loads cannot be stores to it.
+bool skip_symbols(Bits& bits, const Codes& codes) {
+  Bits local = bits;
+  const bool whole = pass_symbols(local, codes);
+  bits = local;
+  return whole;
 }
 
 bool skip_stored(Bits& bits) {
   bits.to_byte_boundary();
-  const std::uint32_t length = bits.take(16);
-  const std::uint32_t complement = bits.take(16);
-  if ((length ^ 0xffff) != complement) return false;
-  bits.skip(std::uint64_t{length} * 8);
-  return !bits.beyond_end();
+  std::uint32_t lengths = 0;
+  if (!bits.take_field(32, lengths)) return false;
+  const std::uint32_t length = lengths & 0xffff;
+  if ((length ^ 0xffff) != lengths >> 16) return false;
+  return !bits.beyond_end() && bits.skip_bytes(length);
 }
 
 }  // namespace
@@ -252,8 +335,10 @@ std::optional<StreamEnd> find_stream_end(std::span<const std::uint8_t> stream) {
   Codes codes;
   for (;;) {
     const std::uint64_t block_start = bits.position();
-    const bool final = bits.take(1) == 1;
-    const std::uint32_t type = bits.take(2);
+    std::uint32_t header = 0;
+    if (!bits.take_field(3, header)) return std::nullopt;
+    const bool final = (header & 1) != 0;
+    const std::uint32_t type = header >> 1;
     bool whole = false;
     if (type == 0) {
       whole = skip_stored(bits);

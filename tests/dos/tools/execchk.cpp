@@ -5,8 +5,9 @@
 // file control blocks filled from the command's second and third words,
 // the block made smaller, the child's end (or the DOS error), the block as
 // the child left it (its size against the size it was left with, and its
-// owner: the program, none, or another program), the block grown back. Nothing of the program's own survives the child unless the
-// call keeps it: the lines after the child show that it does.
+// owner: the program, none, or another program), the block grown back.
+// Nothing of the program's own survives the child unless the call keeps
+// it: the lines after the child show that it does.
 #include <string>
 #include <string_view>
 #include <vector>

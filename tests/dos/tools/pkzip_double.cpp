@@ -12,9 +12,9 @@
 //   CUT=n     makes the memory block of the program that started the
 //             interpreter (its PSP's parent's parent) n paragraphs shorter
 //   FREE      frees that block
-//   TAIL      after CUT, takes the largest free block (the cut-off tail
-//             and the free memory joined to it) with function 48h and stays
-//             resident, so that the tail stays its own
+//   TAIL      after FREE or CUT, takes the largest free block with
+//             function 48h (the freed block, or the cut-off tail) and stays
+//             resident, so that what it took stays its own
 #include <cstdint>
 #include <string>
 #include <string_view>
