@@ -65,13 +65,10 @@ add_library(trund_dos_program_objects OBJECT src/dos_main.cpp ${TRUND_DOS_CORE_S
 target_link_libraries(trund_dos_program_objects PRIVATE trund_dos_platform)
 trund_dos_program(trund TRUND SOURCES $<TARGET_OBJECTS:trund_dos_program_objects> LIBRARIES trund_dos_platform)
 
-# Test-only copies of TRUND.EXE with a smaller stack, beside the test tools
-# and never shipped: the same program, so that the DOSBox tests reach its
-# stack check before the first statement and on entering a handler.
-set(TRUND_DOS_TEST_STACKS "" CACHE STRING "stack sizes in bytes of test copies of TRUND.EXE (STKnnnn.EXE)")
-foreach(bytes IN LISTS TRUND_DOS_TEST_STACKS)
-  trund_dos_program(trund_stack_${bytes} STK${bytes} DIRECTORY test-tools
-                    SOURCES $<TARGET_OBJECTS:trund_dos_program_objects> LIBRARIES trund_dos_platform)
-  target_link_options(trund_stack_${bytes} PRIVATE --defsym=__test_stack_bytes=${bytes})
-endforeach()
-
+# STKGAUGE.EXE: TRUND.EXE run on a stack of the size its command tail
+# names, with a gauge of the deepest stack use (tests/dos/tools/stack_gauge.cpp).
+trund_dos_program(trund_stack_gauge STKGAUGE DIRECTORY test-tools
+                  SOURCES $<TARGET_OBJECTS:trund_dos_program_objects> tests/dos/tools/stack_gauge.cpp
+                          tests/dos/tools/stack_gauge_entry.S
+                  LIBRARIES trund_dos_platform)
+target_link_options(trund_stack_gauge PRIVATE --wrap=dos_main --wrap=dos_int21)

@@ -28,9 +28,13 @@ SECTIONS
     __bss_end = .;
   }
   /* The stack, then the heap up to the end of the segment (less 16 bytes:
-     32-bit offsets never reach 64 KiB) or of the memory block. The tests'
-     own variants of a program may link a smaller stack (cmake/dos.cmake). */
-  __stack_bytes = DEFINED(__test_stack_bytes) ? __test_stack_bytes : 0x2000;
+     32-bit offsets never reach 64 KiB) or of the memory block. */
+  __stack_bytes = 0x2000;
+  /* Start-up, up to its stack check and the report of a failed one, goes
+     684 bytes deep (measured under DOSBox, tests/dos/measure_stack.py): a
+     smaller stack would be overrun before the check could report it. */
+  __least_stack_bytes = 0x400;
+  ASSERT(__stack_bytes >= __least_stack_bytes, "stack too small for start-up to reach its stack check")
   __stack_top = __bss_end + __stack_bytes;
   __heap_start = __stack_top;
   __data_segment_end = 0xFFF0;
