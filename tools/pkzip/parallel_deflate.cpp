@@ -86,7 +86,8 @@ void ParallelDeflate::stop() {
     std::lock_guard lock(mutex_);
     stopping_ = true;
   }
-  changed_.notify_all();
+  claimable_.notify_all();
+  handed_.notify_all();
   for (auto& worker : workers_) {
     if (worker.joinable()) worker.join();
   }
@@ -132,7 +133,9 @@ void ParallelDeflate::compress_next(std::unique_lock<std::mutex>& lock, Workspac
     if (static_cast<std::size_t>(got) < settings_.chunk_bytes) end_index_ = std::min(end_index_, index);
   }
   claimed.state = Piece::State::done;
-  changed_.notify_all();
+  handed_.notify_one();
+  // The file's end or a failure ends the claiming of every worker.
+  if (!more_to_claim()) claimable_.notify_all();
 }
 
 void ParallelDeflate::run_worker() {
@@ -144,12 +147,12 @@ void ParallelDeflate::run_worker() {
   }
   std::unique_lock lock(mutex_);
   while (workspace) {
-    changed_.wait(lock, [&] { return !more_to_claim() || may_claim(); });
+    claimable_.wait(lock, [&] { return !more_to_claim() || may_claim(); });
     if (!more_to_claim()) break;
     compress_next(lock, *workspace);
   }
   --live_workers_;
-  changed_.notify_all();
+  handed_.notify_one();
 }
 
 std::size_t ParallelDeflate::hand_out(Piece& front, std::span<std::uint8_t> out) {
@@ -169,7 +172,7 @@ std::size_t ParallelDeflate::hand_out(Piece& front, std::span<std::uint8_t> out)
   output_offset_ = 0;
   front.state = Piece::State::unclaimed;
   ++next_out_;
-  changed_.notify_all();
+  claimable_.notify_one();
   return count;
 }
 
@@ -198,7 +201,7 @@ std::size_t ParallelDeflate::read(std::span<std::uint8_t> out) {
       continue;
     }
     if (front.state != Piece::State::done) {
-      changed_.wait(lock);
+      handed_.wait(lock);
       continue;
     }
     if (front.failed) throw std::system_error(ENOMEM, std::generic_category());

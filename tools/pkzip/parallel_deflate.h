@@ -77,7 +77,11 @@ class ParallelDeflate {
   std::uint64_t size_;
 
   mutable std::mutex mutex_;
-  std::condition_variable changed_;
+  // The workers wait on claimable_ for a place to compress into, which
+  // read() frees one at a time; read() waits on handed_ for the chunk it
+  // hands out next.
+  std::condition_variable claimable_;
+  std::condition_variable handed_;
   std::vector<Piece> pieces_;  // chunk i in pieces_[i % size], while in flight
   std::uint64_t next_claim_ = 0;
   std::uint64_t next_out_ = 0;

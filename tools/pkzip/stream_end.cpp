@@ -177,6 +177,25 @@ class Code {
     return true;
   }
 
+  // Folds into this (a literal/length code's) table every match whose
+  // length code, its extra bits and its distance code all fit in the
+  // table's bits: the entry then takes the distance's extra bits too and
+  // tells nothing more, as a literal's does, so that the match is passed
+  // in one step.
+  void fold_distances(const Code& distance) {
+    for (std::size_t slot = 0; slot < table_.size(); ++slot) {
+      const Decoded length = table_[slot];
+      if ((length & (distance_follows | block_ends | not_allowed | longer_code)) != distance_follows) continue;
+      const unsigned used = bits_taken(length);
+      if (used >= table_bits) continue;
+      const Decoded match_distance = distance.look_up(slot >> used);
+      if ((match_distance & (not_allowed | longer_code)) != 0) continue;
+      const unsigned code_bits = bits_taken(match_distance) - distance_extra_bits[symbol_of(match_distance)];
+      if (code_bits > table_bits - used) continue;
+      table_[slot] = (length & ~(distance_follows | taken_mask)) | (used + bits_taken(match_distance));
+    }
+  }
+
   // What the table tells; with longer_code set, decode_long() tells.
   Decoded look_up(std::uint64_t bits) const { return table_[bits & (table_.size() - 1)]; }
   Decoded decode(std::uint64_t bits) const {
@@ -218,7 +237,9 @@ struct Codes {
 };
 
 bool build_codes(Codes& codes, std::span<const std::uint8_t> litlen, std::span<const std::uint8_t> distance) {
-  return codes.litlen.build(litlen, litlen_kinds) && codes.distance.build(distance, distance_kinds);
+  if (!codes.litlen.build(litlen, litlen_kinds) || !codes.distance.build(distance, distance_kinds)) return false;
+  codes.litlen.fold_distances(codes.distance);
+  return true;
 }
 
 bool read_fixed_codes(Codes& codes) {
@@ -287,7 +308,9 @@ bool read_dynamic_codes(Bits& bits, Codes& codes) {
 // refill serves several symbols. Literals, the most common symbols, are
 // told apart from the rest by one test.
 bool pass_symbols(Bits& bits, const Codes& codes) {
-  constexpr unsigned longest_litlen_bits = longest_code + 5;
+  // A literal or length with its extra bits, or a match folded into the
+  // table (see Code::fold_distances), whichever may take more.
+  constexpr unsigned longest_litlen_bits = std::max(longest_code + 5, Code::table_bits + 13);
   constexpr unsigned longest_distance_bits = longest_code + 13;
   for (;;) {
     if (bits.left() < longest_litlen_bits && !bits.refill()) return false;
