@@ -20,18 +20,22 @@ constexpr std::size_t zip64_locator_bytes = 20;
 constexpr std::size_t zip64_end_bytes = 56;
 constexpr std::size_t directory_record_bytes = 46;
 constexpr std::size_t local_header_bytes = 30;
+constexpr std::size_t zip64_field_bytes = 28;
 constexpr std::uint64_t longest_comment = 0xFFFF;
 constexpr std::uint16_t zip64_extra_id = 0x0001;
 
 constexpr std::uint16_t word_overflow = 0xFFFF;
 constexpr std::uint32_t dword_overflow = 0xFFFFFFFF;
 
-// The search for the end record reads the archive's tail in windows of
-// this size, from the end backwards: small, as it lies on DOS's stack.
-constexpr std::size_t window_bytes = 128;
+// Every read goes into one small buffer, as it lies on DOS's stack: the
+// search for the end record reads the archive's tail in windows of its
+// size, from the end backwards, and a directory record is read into it
+// with its name.
+constexpr std::size_t scratch_bytes = 128;
 // The longest entry name that can be stored for a file: a last component
 // of eight, a dot and three bytes, and a variant's "~" and number.
-constexpr std::size_t longest_stored_name = 40;
+constexpr std::size_t longest_stored_name = scratch_bytes - directory_record_bytes;
+using Scratch = std::span<std::uint8_t, scratch_bytes>;
 
 std::uint16_t word_at(std::span<const std::uint8_t> bytes, std::size_t at) {
   return static_cast<std::uint16_t>(bytes[at] | (bytes[at + 1] << 8));
@@ -54,24 +58,39 @@ struct Directory {
   std::uint64_t end;
 };
 
-// The place of the end record, and the record: the last one whose comment
-// reaches exactly to the end of the archive.
-std::optional<std::uint64_t> find_end_record(ArchiveBytes& archive, std::array<std::uint8_t, end_bytes>& record) {
+// The fields of the end record that place the directory.
+struct EndRecord {
+  std::uint64_t place;
+  std::uint16_t disk;
+  std::uint16_t directory_disk;
+  std::uint16_t entries_here;
+  std::uint16_t entries;
+  std::uint32_t size;
+  std::uint32_t offset;
+};
+
+// The end record: the last one whose comment reaches exactly to the end
+// of the archive.
+std::optional<EndRecord> find_end_record(ArchiveBytes& archive, Scratch scratch) {
   const std::uint64_t length = archive.length();
   if (length < end_bytes) return std::nullopt;
   const std::uint64_t highest = length - end_bytes;
   const std::uint64_t lowest = highest - std::min(highest, longest_comment);
-  std::array<std::uint8_t, window_bytes> window;
   std::uint64_t window_end = length;
   for (;;) {
-    const std::uint64_t window_start = window_end - std::min<std::uint64_t>(window_end - lowest, window_bytes);
-    const std::span<std::uint8_t> read(window.data(), static_cast<std::size_t>(window_end - window_start));
+    const std::uint64_t window_start = window_end - std::min<std::uint64_t>(window_end - lowest, scratch.size());
+    const std::span<std::uint8_t> read = scratch.first(static_cast<std::size_t>(window_end - window_start));
     if (!archive.read_at(window_start, read)) return std::nullopt;
     for (std::size_t at = read.size() - end_bytes + 1; at-- > 0;) {
       const std::uint64_t place = window_start + at;
       if (dword_at(read, at) == end_signature && word_at(read, at + 20) == highest - place) {
-        std::copy_n(read.begin() + static_cast<std::ptrdiff_t>(at), end_bytes, record.begin());
-        return place;
+        return EndRecord{place,
+                         word_at(read, at + 4),
+                         word_at(read, at + 6),
+                         word_at(read, at + 8),
+                         word_at(read, at + 10),
+                         dword_at(read, at + 12),
+                         dword_at(read, at + 16)};
       }
     }
     if (window_start == lowest) return std::nullopt;
@@ -81,17 +100,17 @@ std::optional<std::uint64_t> find_end_record(ArchiveBytes& archive, std::array<s
 }
 
 // The directory that ZIP64's locator, just below the end record, leads to.
-std::optional<Directory> zip64_directory(ArchiveBytes& archive, std::uint64_t end_place) {
+std::optional<Directory> zip64_directory(ArchiveBytes& archive, std::uint64_t end_place, Scratch scratch) {
   if (end_place < zip64_locator_bytes) return std::nullopt;
   const std::uint64_t locator_place = end_place - zip64_locator_bytes;
-  std::array<std::uint8_t, zip64_end_bytes> record;
-  const std::span<std::uint8_t> locator(record.data(), zip64_locator_bytes);
+  const std::span<std::uint8_t> locator = scratch.first(zip64_locator_bytes);
   if (!archive.read_at(locator_place, locator)) return std::nullopt;
   if (dword_at(locator, 0) != zip64_locator_signature || dword_at(locator, 4) != 0 || dword_at(locator, 16) > 1) {
     return std::nullopt;
   }
   const std::uint64_t zip64_end_place = qword_at(locator, 8);
   if (zip64_end_place > locator_place || locator_place - zip64_end_place < zip64_end_bytes) return std::nullopt;
+  const std::span<std::uint8_t> record = scratch.first(zip64_end_bytes);
   if (!archive.read_at(zip64_end_place, record)) return std::nullopt;
   // The record, its extensible data included, ends at the locator.
   if (dword_at(record, 0) != zip64_end_signature || qword_at(record, 4) != locator_place - zip64_end_place - 12 ||
@@ -101,22 +120,15 @@ std::optional<Directory> zip64_directory(ArchiveBytes& archive, std::uint64_t en
   return Directory{qword_at(record, 32), qword_at(record, 48), qword_at(record, 40), zip64_end_place};
 }
 
-std::optional<Directory> find_directory(ArchiveBytes& archive) {
-  std::array<std::uint8_t, end_bytes> record;
-  const std::optional<std::uint64_t> end_place = find_end_record(archive, record);
-  if (!end_place) return std::nullopt;
-  const std::uint16_t disk = word_at(record, 4);
-  const std::uint16_t directory_disk = word_at(record, 6);
-  const std::uint16_t entries_here = word_at(record, 8);
-  const std::uint16_t entries = word_at(record, 10);
-  const std::uint32_t size = dword_at(record, 12);
-  const std::uint32_t offset = dword_at(record, 16);
+std::optional<Directory> find_directory(ArchiveBytes& archive, Scratch scratch) {
+  const std::optional<EndRecord> end = find_end_record(archive, scratch);
+  if (!end) return std::nullopt;
   std::optional<Directory> directory;
-  if (disk == word_overflow || directory_disk == word_overflow || entries_here == word_overflow ||
-      entries == word_overflow || size == dword_overflow || offset == dword_overflow) {
-    directory = zip64_directory(archive, *end_place);
-  } else if (disk == 0 && directory_disk == 0 && entries_here == entries) {
-    directory = Directory{entries, offset, size, *end_place};
+  if (end->disk == word_overflow || end->directory_disk == word_overflow || end->entries_here == word_overflow ||
+      end->entries == word_overflow || end->size == dword_overflow || end->offset == dword_overflow) {
+    directory = zip64_directory(archive, end->place, scratch);
+  } else if (end->disk == 0 && end->directory_disk == 0 && end->entries_here == end->entries) {
+    directory = Directory{end->entries, end->offset, end->size, end->place};
   }
   if (!directory || directory->offset > directory->end || directory->end - directory->offset != directory->size) {
     return std::nullopt;
@@ -134,18 +146,17 @@ struct EntryPlaces {
 };
 
 bool read_zip64_places(ArchiveBytes& archive, std::uint64_t extra_place, std::uint16_t extra_length,
-                       EntryPlaces& places) {
+                       EntryPlaces& places, Scratch scratch) {
   std::uint64_t at = extra_place;
   const std::uint64_t extra_end = extra_place + extra_length;
-  std::array<std::uint8_t, 28> field;
   while (extra_end - at >= 4) {
-    const std::span<std::uint8_t> header(field.data(), 4);
+    const std::span<std::uint8_t> header = scratch.first(4);
     if (!archive.read_at(at, header)) return false;
     const std::uint16_t id = word_at(header, 0);
     const std::uint16_t length = word_at(header, 2);
     if (length > extra_end - at - 4) return false;
     if (id == zip64_extra_id) {
-      const std::span<std::uint8_t> data(field.data(), std::min<std::size_t>(length, field.size()));
+      const std::span<std::uint8_t> data = scratch.first(std::min<std::size_t>(length, zip64_field_bytes));
       if (!archive.read_at(at + 4, data)) return false;
       // The fields that overflowed follow each other in this order.
       std::size_t used = 0;
@@ -169,12 +180,13 @@ bool read_zip64_places(ArchiveBytes& archive, std::uint64_t extra_place, std::ui
 }
 
 // Whether the entry's local header and data lie before the directory.
-bool local_entry_fits(ArchiveBytes& archive, const EntryPlaces& places, std::uint64_t directory_offset) {
+bool local_entry_fits(ArchiveBytes& archive, const EntryPlaces& places, std::uint64_t directory_offset,
+                      Scratch scratch) {
   if (places.disk != 0 || places.local_offset > directory_offset ||
       directory_offset - places.local_offset < local_header_bytes) {
     return false;
   }
-  std::array<std::uint8_t, local_header_bytes> header;
+  const std::span<std::uint8_t> header = scratch.first(local_header_bytes);
   if (!archive.read_at(places.local_offset, header) || dword_at(header, 0) != local_signature) return false;
   const std::uint64_t data_place = places.local_offset + local_header_bytes + word_at(header, 26) + word_at(header, 28);
   return data_place <= directory_offset && directory_offset - data_place >= places.compressed;
@@ -205,13 +217,14 @@ bool is_stored_name(std::string_view stored, std::string_view file_name) {
 }
 
 bool zip_holds_entry(ArchiveBytes& archive, std::string_view file_name, std::uint64_t least_size) {
-  const std::optional<Directory> directory = find_directory(archive);
+  std::array<std::uint8_t, scratch_bytes> buffer;
+  const Scratch scratch(buffer);
+  const std::optional<Directory> directory = find_directory(archive, scratch);
   if (!directory) return false;
   bool held = false;
   std::uint64_t at = directory->offset;
-  std::array<std::uint8_t, longest_stored_name> name;
   for (std::uint64_t entry = 0; entry < directory->entries; ++entry) {
-    std::array<std::uint8_t, directory_record_bytes> record;
+    const std::span<std::uint8_t> record = scratch.first(directory_record_bytes);
     if (directory->end - at < record.size() || !archive.read_at(at, record) ||
         dword_at(record, 0) != directory_signature) {
       return false;
@@ -224,15 +237,15 @@ bool zip_holds_entry(ArchiveBytes& archive, std::string_view file_name, std::uin
     const std::uint64_t name_place = at + directory_record_bytes;
     at += record_length;
     // A longer name is not stored for a file.
-    if (held || name_length > name.size()) continue;
-    const std::span<std::uint8_t> stored(name.data(), name_length);
+    if (held || name_length > longest_stored_name) continue;
+    const std::span<std::uint8_t> stored = scratch.subspan(directory_record_bytes, name_length);
     if (!archive.read_at(name_place, stored)) return false;
     if (!is_stored_name(std::string_view(reinterpret_cast<const char*>(stored.data()), stored.size()), file_name)) {
       continue;
     }
     EntryPlaces places{dword_at(record, 24), dword_at(record, 20), dword_at(record, 42), word_at(record, 34)};
-    if (!read_zip64_places(archive, name_place + name_length, extra_length, places)) return false;
-    held = places.uncompressed >= least_size && local_entry_fits(archive, places, directory->offset);
+    if (!read_zip64_places(archive, name_place + name_length, extra_length, places, scratch)) return false;
+    held = places.uncompressed >= least_size && local_entry_fits(archive, places, directory->offset, scratch);
   }
   return held && at == directory->end;
 }
