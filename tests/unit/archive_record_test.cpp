@@ -186,13 +186,18 @@ TEST_F(ArchiveRecordTest, RecordsOfRunsWhoseGroupHasEndedAreRemovedByTheNextArch
   const std::string leaderless =
       *private_record_directory() + "/" + std::to_string(group.group()) + "-0-00000000000000aa";
   std::ofstream(leaderless) << "/logs/gone.log\n1 2 3 4\n";
+  // A run leaves more than one (its lock's socket beside its record).
+  const std::string beside = leaderless + ".lock";
+  std::ofstream(beside) << "";
 
   ASSERT_EQ(keep_record("/logs/other.log", {1, 2, 3, 4}), 0);
   EXPECT_TRUE(std::filesystem::exists(leaderless)) << "a member of the run still lives";
+  EXPECT_TRUE(std::filesystem::exists(beside));
 
   group.end();
   ASSERT_EQ(keep_record("/logs/other.log", {1, 2, 3, 4}), 0);
   EXPECT_FALSE(std::filesystem::exists(leaderless));
+  EXPECT_FALSE(std::filesystem::exists(beside));
   EXPECT_TRUE(take_record("/logs/calls.log")) << "the live run's own record stays";
 }
 

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <vector>
 
@@ -67,15 +68,21 @@ std::string path_hash(const std::string& path) {
 }
 
 // A record of a run whose process has ended is never used: removed.
+// A run leaves several (one a file it archived, its lock's socket), so
+// each run is asked about once.
 void drop_records_of_ended_runs(const std::string& directory) {
   DIR* records = ::opendir(directory.c_str());
   if (records == nullptr) return;
+  std::map<std::string, bool> ended;
   while (const dirent* entry = ::readdir(records)) {
     const std::string name = entry->d_name;
     const auto first = name.find('-');
     const auto second = first == std::string::npos ? first : name.find('-', first + 1);
     if (second == std::string::npos) continue;
-    if (run_has_ended(name.substr(0, second))) ::unlinkat(::dirfd(records), entry->d_name, 0);
+    const std::string run = name.substr(0, second);
+    const auto [known, first_asked] = ended.try_emplace(run, false);
+    if (first_asked) known->second = run_has_ended(run);
+    if (known->second) ::unlinkat(::dirfd(records), entry->d_name, 0);
   }
   ::closedir(records);
 }
