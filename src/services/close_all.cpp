@@ -10,9 +10,10 @@ namespace trund {
 Outcome<> FileInput::close_all() {
   std::optional<ErrorNumber> first_failure;
   for (std::unique_ptr<Channel>& slot : channels_->table) {
+    if (!slot) continue;
     // Freed whatever the close answers.
     const std::unique_ptr<Channel> channel = std::move(slot);
-    if (!channel || channel->kind != ChannelKind::through_dos) continue;
+    if (channel->kind != ChannelKind::through_dos) continue;
     const platform::Answer<platform::Done> closed = files_.close(channel->handle);
     if (succeeded(closed) || first_failure) continue;
     if (const auto* critical = std::get_if<platform::CriticalError>(&closed)) {

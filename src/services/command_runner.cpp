@@ -5,6 +5,7 @@
 #include <variant>
 
 #include "services/ctrl_break.h"
+#include "services/environment_value.h"
 #include "services/failure.h"
 #include "services/interrupt_vectors.h"
 #include "services/memory_block.h"
@@ -62,7 +63,7 @@ Outcome<std::uint8_t> CommandRunner::run_command(const Text& command) {
   Outcome<std::vector<std::uint8_t>> tail = command_tail(command);
   if (!tail) return tail.failure();
   request.command_tail = *std::move(tail);
-  request.interpreter_path = interpreter_path(process_.environment());
+  request.interpreter_path = interpreter_path(environment_value(process_, "COMSPEC"));
   const Outcome<MemoryGivenBack> given_back = hand_over();
   if (!given_back) return given_back.failure();
   fill_file_control_blocks(programs_, command.bytes(), request);

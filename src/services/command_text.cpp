@@ -13,7 +13,6 @@ namespace {
 constexpr std::size_t longest_command = 124;
 constexpr std::string_view interpreter_switch = "/C ";
 constexpr std::uint8_t carriage_return = 0x0D;
-constexpr std::string_view comspec_prefix = "COMSPEC=";
 constexpr std::string_view default_interpreter = "\\COMMAND.COM";
 
 }  // namespace
@@ -29,11 +28,8 @@ Outcome<std::vector<std::uint8_t>> command_tail(const Text& command) {
   return tail;
 }
 
-std::string interpreter_path(const std::vector<std::string>& environment) {
-  for (const std::string& entry : environment) {
-    if (entry.starts_with(comspec_prefix)) return entry.substr(comspec_prefix.size());
-  }
-  return std::string(default_interpreter);
+std::string interpreter_path(const std::optional<std::string>& comspec) {
+  return comspec.value_or(std::string(default_interpreter));
 }
 
 }  // namespace trund

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,8 +14,7 @@ namespace trund {
 // The command tail: length byte, "/C ", the command, 0Dh. Raises 5 for a
 // command of more than 124 bytes.
 Outcome<std::vector<std::uint8_t>> command_tail(const Text& command);
-// COMSPEC's value from the first entry that begins exactly "COMSPEC=",
-// else "\COMMAND.COM".
-std::string interpreter_path(const std::vector<std::string>& environment);
+// COMSPEC's value (environment_value), else "\COMMAND.COM".
+std::string interpreter_path(const std::optional<std::string>& comspec);
 
 }  // namespace trund

@@ -58,14 +58,17 @@ Console::Console(platform::Display& display, platform::Keyboard& keyboard, platf
       keyboard_(keyboard),
       handles_(handles),
       screen_(state_, display),
-      redirected_(state_, handles) {}
+      redirected_(state_, handles) {
+  // Before console_start nothing has been asked: neither handle counts as
+  // redirected, as for standard output.
+  state_.stdin_redirected = false;
+}
 
 // Screens of fewer than 2 rows are taken as 2, so that the text window
 // holds a row.
 void Console::console_start() {
   state_ = ConsoleState{};
   state_.stdout_redirected = !is_console_device(handles_.device_information(platform::standard_output));
-  state_.stdin_redirected = !is_console_device(handles_.device_information(platform::standard_input));
 
   const platform::VideoMode mode = display_.video_mode();
   const std::optional<std::uint8_t> last_row = display_.last_row_index();
@@ -143,7 +146,7 @@ void Console::line_end() {
 void Console::clear_screen() { screen_.clear(); }
 
 Outcome<Text> Console::poll_key() {
-  if (state_.stdin_redirected) {
+  if (stdin_redirected()) {
     std::uint8_t byte = 0;
     const platform::Answer<std::size_t> answer = handles_.read(platform::standard_input, std::span(&byte, 1));
     const auto* count = std::get_if<std::size_t>(&answer);
@@ -157,6 +160,13 @@ Outcome<Text> Console::poll_key() {
     if (!key.poll_again) return Text::of(key.bytes);
   }
   return Text();
+}
+
+bool Console::stdin_redirected() {
+  if (!state_.stdin_redirected) {
+    state_.stdin_redirected = !is_console_device(handles_.device_information(platform::standard_input));
+  }
+  return *state_.stdin_redirected;
 }
 
 void Console::console_hand_over() { screen_.show_cursor(normal_cursor_shape(state_.start_mode)); }

@@ -22,8 +22,9 @@ class Console {
   Console(const Console&) = delete;
   Console& operator=(const Console&) = delete;
 
-  // Finds out the redirections, the screen's size, page and cursor; changes
-  // nothing on the display.
+  // Finds out whether standard output is redirected, the screen's size,
+  // page and cursor; changes nothing on the display. Whether standard input
+  // is redirected is asked when it is first needed (stdin_redirected).
   void console_start();
   void print_text(const Text& text);
   void print_text_line(const Text& text);
@@ -51,7 +52,7 @@ class Console {
   void dos_line_end_written();
 
   bool stdout_redirected() const { return state_.stdout_redirected; }
-  bool stdin_redirected() const { return state_.stdin_redirected; }
+  bool stdin_redirected();
   const ConsoleState& state() const { return state_; }
 
  private:

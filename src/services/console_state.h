@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 namespace trund {
 
@@ -32,7 +33,10 @@ struct ConsoleState {
   std::uint8_t text_attribute = 0x07;   // light grey on black, whatever was shown before
   std::uint8_t blank_attribute = 0x07;  // of the blanks that scrolling and clearing leave
   bool stdout_redirected = false;       // printed text goes to handle 1, not to the display
-  bool stdin_redirected = false;        // poll_key reads handle 0, not the keyboard
+  // poll_key reads handle 0, not the keyboard; asked at its first use, since
+  // only the key wait needs it and the answer cannot change while the
+  // program runs.
+  std::optional<bool> stdin_redirected;
   // 1 + the characters on the current redirected output line, modulo 256.
   std::uint8_t redirected_column = 1;
   // The cursor was on row R at start: the first use of the display scrolls

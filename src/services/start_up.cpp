@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "services/ctrl_break.h"
+#include "services/environment_value.h"
 #include "services/interrupt_vectors.h"
 #include "services/memory_block.h"
 #include "services/runtime.h"
@@ -62,14 +63,12 @@ Outcome<> Runtime::start_up() {
 
 void Runtime::start_floating_point() {
   platform::Process& process = machine_.process;
-  bool software_only = false;
-  for (const std::string& entry : process.environment()) {
-    if (!std::string_view(entry).starts_with("NO87=")) continue;
-    software_only = true;
-    std::string_view value = std::string_view(entry).substr(5);
+  const std::optional<std::string> no87 = environment_value(process, "NO87");
+  const bool software_only = no87.has_value();
+  if (no87) {
+    std::string_view value = *no87;
     value.remove_prefix(std::min(value.find_first_not_of(' '), value.size()));
     if (!value.empty()) write_to_standard_output(std::string(value) + "\r\n");
-    break;
   }
   if (!software_only && process.coprocessor_reported() && !process.coprocessor_presence_test()) {
     write_to_standard_output("\r\nrun-time error R6002\r\n- floating point not loaded\r\n");

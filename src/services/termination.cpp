@@ -73,8 +73,8 @@ void Runtime::terminate() {
     failures_.set_last_number(closed.failure().number());
     write_report(closed.failure());
   }
-  if (prompt_follows(failures_.last_number()) && !console_.stdin_redirected() &&
-      !console_.stdout_redirected()) {
+  if (prompt_follows(failures_.last_number()) && !console_.stdout_redirected() &&
+      !console_.stdin_redirected()) {
     return_prompt();
   }
   if (console_started_) console_.console_end();

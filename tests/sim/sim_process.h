@@ -47,7 +47,11 @@ class SimProcess final : public platform::Process {
   std::deque<std::uint8_t> keys_for_wait;  // keys the 0Ch wait can take
 
   platform::DosVersion version() override { return dos_version; }
-  std::vector<std::string> environment() override { return environment_entries; }
+  void visit_environment(platform::EnvironmentVisitor& visitor) override {
+    for (const std::string& entry : environment_entries) {
+      if (!visitor.take(entry)) return;
+    }
+  }
   bool ctrl_break_checking() override { return ctrl_break; }
   void set_ctrl_break_checking(bool on) override;
   std::uint32_t interrupt_vector(std::uint8_t number) override;

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "failure_of.h"
+#include "services/environment_value.h"
+#include "sim/sim_process.h"
 #include "test_values.h"
 
 namespace trund {
@@ -34,6 +36,7 @@ struct EnvironmentCase {
   std::string path;
 };
 
+// environment_value takes the first entry that begins exactly "COMSPEC=".
 TEST(InterpreterPath, FirstEntryBeginningExactlyWithComspec) {
   const EnvironmentCase cases[] = {
       {{}, "\\COMMAND.COM"},
@@ -45,7 +48,9 @@ TEST(InterpreterPath, FirstEntryBeginningExactlyWithComspec) {
       {{"COMSPEC="}, ""},
   };
   for (const EnvironmentCase& c : cases) {
-    EXPECT_EQ(interpreter_path(c.entries), c.path) << c.path;
+    sim::SimProcess process;
+    process.environment_entries = c.entries;
+    EXPECT_EQ(interpreter_path(environment_value(process, "COMSPEC")), c.path) << c.path;
   }
 }
 

@@ -21,12 +21,16 @@ struct DeviceCase {
 
 class RedirectionTest : public testing::TestWithParam<DeviceCase> {};
 
+// Handle 1 at the start; handle 0 only when its answer is first needed,
+// and once.
 TEST_P(RedirectionTest, AsksHandleOneThenZeroForTheConsoleDevice) {
   SimulatedPc pc;
   pc.handles.files.stdout_device = GetParam().stdout_word;
   pc.handles.files.stdin_device = GetParam().stdin_word;
   pc.console.console_start();
   EXPECT_EQ(pc.console.stdout_redirected(), GetParam().stdout_redirected);
+  EXPECT_EQ(pc.handles.described, (std::vector<platform::Handle>{1}));
+  EXPECT_EQ(pc.console.stdin_redirected(), GetParam().stdin_redirected);
   EXPECT_EQ(pc.console.stdin_redirected(), GetParam().stdin_redirected);
   EXPECT_EQ(pc.handles.described, (std::vector<platform::Handle>{1, 0}));
 }

@@ -67,7 +67,7 @@ TEST_F(HostPaths, ANameIsWorthOpeningAsWrittenOnlyWhenThatIsWhereTheLookupCouldL
     std::optional<std::string_view> relative;
   };
   for (const Case& c : {Case{"D:\\LOGS\\CALLS.LOG", "LOGS/CALLS.LOG"}, Case{"D:\\Logs\\sub dir\\a.txt", "Logs/sub dir/a.txt"},
-                        Case{"d:/LOGS//X", "LOGS/X"}, Case{"D:\\CALLS.LOG", "CALLS.LOG"},
+                        Case{"d:/LOGS//X", "LOGS/X"}, Case{"D:\\CALLS.LOG", std::nullopt},
                         Case{"D:\\", std::nullopt}, Case{"D:\\LOGS\\NUL.TXT", std::nullopt},
                         Case{"D:\\LOGS\\..\\X", std::nullopt}, Case{"D:\\.\\LOGS\\X", std::nullopt},
                         Case{"Z:\\LOGS\\X", std::nullopt}, Case{"D", std::nullopt}}) {
@@ -106,11 +106,50 @@ TEST(HostPathsFromTheWorkingDirectory, TheCurrentDirectoryIsTheWorkingDirectoryW
     EXPECT_EQ(std::get<HostLocation>(answer).path, tree.path(c.relative)) << c.full_name;
   }
   EXPECT_EQ(path_as_written(drives, "C:\\WORK\\SUB\\A.TXT"), tree.path("work/SUB/A.TXT"));
-  EXPECT_EQ(path_as_written(drives, "C:\\WORK\\TRUND.CFG"), tree.path("work/TRUND.CFG"));
+  EXPECT_EQ(path_as_written(drives, "C:\\WORK\\TRUND.CFG"), std::nullopt);  // one listing settles it
   EXPECT_EQ(path_as_written(drives, "C:\\WORK"), std::nullopt);
   const auto above = locate(drives, "C:\\WORK\\..\\X");
   ASSERT_TRUE(std::holds_alternative<platform::DosError>(above));
   EXPECT_EQ(std::get<platform::DosError>(above).code, 3);
+}
+
+// A name below the working directory is settled by listing it alone, with
+// no question about the name as written; it must find what the rule finds:
+// the exact entry, else the first case twin in byte order.
+TEST(HostPathsOneListing, ANameInTheWorkingDirectoryFindsTheEntryTheRuleFinds) {
+  const testing::HostTree tree;
+  tree.file("work/TRUND.CFG", "capitals");
+  tree.file("work/Trund.cfg", "mixed");
+  tree.file("work/trund.cfg", "lower");
+  const DriveMap drives("C=" + tree.root(), tree.path("work"));
+  const auto found = [&](std::string_view full_name) {
+    const auto answer = locate(drives, full_name);
+    return succeeded(answer) ? std::get<HostLocation>(answer).path : std::string("refused");
+  };
+  EXPECT_EQ(found("C:\\WORK\\TRUND.CFG"), tree.path("work/TRUND.CFG"));
+  EXPECT_EQ(found("C:\\WORK\\trund.cfg"), tree.path("work/trund.cfg"));  // exact, though not first
+  std::filesystem::remove(tree.path("work/TRUND.CFG"));
+  EXPECT_EQ(found("C:\\WORK\\TRUND.CFG"), tree.path("work/Trund.cfg"));
+  std::filesystem::remove(tree.path("work/Trund.cfg"));
+  EXPECT_EQ(found("C:\\WORK\\TRUND.CFG"), tree.path("work/trund.cfg"));
+}
+
+// A directory that may be searched but not read cannot be listed: the entry
+// of exactly the name is still found there, as when it was asked first.
+TEST(HostPathsOneListing, ADirectoryThatCannotBeListedStillGivesTheExactEntry) {
+  const testing::HostTree tree;
+  tree.file("work/TRUND.CFG", "capitals");
+  tree.file("work/lower.txt", "lower");
+  for (const std::string& dir : {tree.root(), tree.path("work")}) {
+    std::filesystem::permissions(dir, std::filesystem::perms::owner_all | std::filesystem::perms::others_exec);
+  }
+  EXPECT_TRUE(testing::holds_unprivileged([&] {
+    const DriveMap drives("C=" + tree.root(), tree.path("work"));
+    const auto exact = locate(drives, "C:\\WORK\\TRUND.CFG");
+    const auto twin = locate(drives, "C:\\WORK\\LOWER.TXT");
+    return succeeded(exact) && std::get<HostLocation>(exact).path == tree.path("work/TRUND.CFG") &&
+           std::holds_alternative<platform::DosError>(twin) && std::get<platform::DosError>(twin).code == 5;
+  }));
 }
 
 TEST_F(HostPaths, APathKnownMissingIsNotAskedAgainAndTheListingStillPrefersTheExactEntry) {

@@ -149,14 +149,25 @@ struct ResizeAnswer {
   std::uint16_t largest_paragraphs;
 };
 
+// Takes the environment's entries one at a time, each without its NUL and
+// valid only during the call; answers whether to go on to the next.
+class EnvironmentVisitor {
+ public:
+  virtual bool take(std::string_view entry) = 0;
+
+ protected:
+  ~EnvironmentVisitor() = default;
+};
+
 // The process: version, environment, Ctrl-Break setting, interrupt
 // vectors, memory, floating point, character output, key wait, exit.
 class Process {
  public:
   virtual ~Process() = default;
   virtual DosVersion version() = 0;  // function 30h
-  // The environment block: its entries in order, each without its NUL.
-  virtual std::vector<std::string> environment() = 0;
+  // The environment block: hands its entries in order to the visitor until
+  // it answers that it has what it looked for.
+  virtual void visit_environment(EnvironmentVisitor& visitor) = 0;
   virtual bool ctrl_break_checking() = 0;                  // 33h, AL = 0
   virtual void set_ctrl_break_checking(bool on) = 0;       // 33h, AL = 1
   virtual std::uint32_t interrupt_vector(std::uint8_t number) = 0;  // 35h

@@ -74,9 +74,15 @@ void process() {
   dos::DosProcess process;
   const platform::DosVersion version = process.version();
   line("version", number(version.major) + "." + number(version.minor));
-  bool found = false;
-  for (const std::string& entry : process.environment()) found = found || entry == "SEAMVAR=xyz";
-  line("environment entry", found ? "found" : "missing");
+  struct SeekingEntry final : platform::EnvironmentVisitor {
+    bool found = false;
+    bool take(std::string_view entry) override {
+      found = entry == "SEAMVAR=xyz";
+      return !found;
+    }
+  } seeking;
+  process.visit_environment(seeking);
+  line("environment entry", seeking.found ? "found" : "missing");
   const bool checking = process.ctrl_break_checking();
   process.set_ctrl_break_checking(!checking);
   line("ctrl-break flips", process.ctrl_break_checking() != checking ? "yes" : "no");

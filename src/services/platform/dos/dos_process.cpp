@@ -50,11 +50,11 @@ platform::DosVersion DosProcess::version() {
   return platform::DosVersion{r.al(), r.ah()};
 }
 
-std::vector<std::string> DosProcess::environment() {
+void DosProcess::visit_environment(platform::EnvironmentVisitor& visitor) {
   const std::uint16_t segment = far_word(dos_psp_segment, environment_segment_offset);
-  std::vector<std::string> entries;
-  if (segment == 0) return entries;
-  // Entries end at an empty one; the block is at most 32 KiB.
+  if (segment == 0) return;
+  // Entries end at an empty one; the block is at most 32 KiB. Each entry is
+  // copied out of the block's segment for the visitor.
   std::uint16_t offset = 0;
   while (offset < 0x8000 && far_byte(segment, offset) != 0) {
     std::string entry;
@@ -62,9 +62,8 @@ std::vector<std::string> DosProcess::environment() {
       entry.push_back(static_cast<char>(far_byte(segment, offset)));
     }
     ++offset;
-    entries.push_back(std::move(entry));
+    if (!visitor.take(entry)) return;
   }
-  return entries;
 }
 
 bool DosProcess::ctrl_break_checking() {

@@ -10,7 +10,7 @@ namespace trund::dos {
 class DosProcess final : public platform::Process {
  public:
   platform::DosVersion version() override;
-  std::vector<std::string> environment() override;
+  void visit_environment(platform::EnvironmentVisitor& visitor) override;
   bool ctrl_break_checking() override;
   void set_ctrl_break_checking(bool on) override;
   std::uint32_t interrupt_vector(std::uint8_t number) override;

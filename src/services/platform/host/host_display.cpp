@@ -27,7 +27,9 @@ HostDisplay::HostDisplay(ScreenOutput* output, GridSize size)
     : output_(output),
       columns_(size.columns),
       rows_(size.rows),
-      cells_(static_cast<std::size_t>(columns_ * rows_)),
+      // Unseen cells are never drawn and never read back: an unseen grid
+      // keeps none, and its stores and scrolls do nothing.
+      cells_(output == nullptr ? 0 : static_cast<std::size_t>(columns_ * rows_)),
       cursor_row_(rows_ - 1),
       cursor_shape_(normal_colour_shape) {
   take_cursor_reading();
@@ -78,7 +80,7 @@ std::size_t HostDisplay::cell_index(int row, int column) const {
 void HostDisplay::store_cells(std::uint8_t page, std::uint8_t row, std::uint8_t column,
                               std::span<const std::uint8_t> characters, std::uint8_t attribute) {
   const std::size_t first = cell_index(row, column);
-  if (page != 0 || first >= cells_.size()) return;
+  if (output_ == nullptr || page != 0 || first >= cells_.size()) return;
   // Video memory runs on from the end of a row into the next one.
   const std::size_t count = std::min(characters.size(), cells_.size() - first);
   for (std::size_t i = 0; i < count; ++i) cells_[first + i] = {characters[i], attribute};
@@ -96,7 +98,7 @@ void HostDisplay::set_cursor_word(std::uint8_t page, std::uint8_t row, std::uint
 
 void HostDisplay::write_repeated(std::uint8_t page, std::uint8_t character, std::uint8_t attribute,
                                  std::uint16_t count) {
-  if (page != 0 || cursor_row_ >= rows_ || cursor_column_ >= columns_) return;
+  if (output_ == nullptr || page != 0 || cursor_row_ >= rows_ || cursor_column_ >= columns_) return;
   const std::size_t first = cell_index(cursor_row_, cursor_column_);
   const std::size_t stored = std::min<std::size_t>(count, cells_.size() - first);
   std::fill_n(cells_.begin() + static_cast<std::ptrdiff_t>(first), stored, Cell{character, attribute});
@@ -106,6 +108,7 @@ void HostDisplay::write_repeated(std::uint8_t page, std::uint8_t character, std:
 }
 
 void HostDisplay::scroll_up(std::uint8_t lines, platform::CellRect area, std::uint8_t attribute) {
+  if (output_ == nullptr) return;
   // The region to return to after the scroll is the one of a terminal
   // already taken, also when this scroll is the first drawing.
   take_terminal();

@@ -1,6 +1,7 @@
 // The text display on the host: a grid of cells (the video memory) that is
-// drawn on the terminal as it changes, or, without a terminal, a grid that
-// nobody sees, so that the program behaves the same.
+// drawn on the terminal as it changes, or, without a terminal, an unseen
+// grid: its size, cursor word and cursor shape, so that the program behaves
+// the same, but no cells, since nobody sees them and nothing reads them.
 //
 // The terminal has one display page, page 0; operations on another page
 // do nothing. The BIOS cursor word of page 0 and the cursor position are
@@ -36,7 +37,7 @@ class HostDisplay final : public platform::Display {
  public:
   // On the terminal when it has one, else an unseen grid.
   explicit HostDisplay(Terminal& terminal);
-  // On the given output, or unseen when it is null.
+  // On the given output, or unseen (keeping no cells) when it is null.
   HostDisplay(ScreenOutput* output, GridSize size);
 
   platform::VideoMode video_mode() override;

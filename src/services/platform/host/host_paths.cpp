@@ -92,12 +92,25 @@ struct Match {
   std::optional<Refusal> refusal;
 };
 
-Match match_entry(const std::string& dir, std::string_view name, std::string_view known_missing) {
+// The entry of exactly that name: found, not there (an empty path), or
+// refused.
+Match exact_entry(const std::string& exact) {
+  struct stat info {};
+  if (lstat(exact.c_str(), &info) == 0) return {exact, kind_of_mode(info.st_mode), std::nullopt};
+  if (errno != ENOENT) return {std::nullopt, EntryKind::not_known, lookup_refusal(errno)};
+  return {};
+}
+
+// exact_first: ask about the exact entry before listing dir. Without it the
+// listing alone decides, as it prefers the exact entry; only a directory that
+// may be searched but not read is then asked about the exact entry.
+Match match_entry(const std::string& dir, std::string_view name, std::string_view known_missing,
+                  bool exact_first) {
   const std::string exact = joined(dir, name);
-  if (exact != known_missing) {
-    struct stat info {};
-    if (lstat(exact.c_str(), &info) == 0) return {exact, kind_of_mode(info.st_mode), std::nullopt};
-    if (errno != ENOENT) return {std::nullopt, EntryKind::not_known, lookup_refusal(errno)};
+  const bool exact_asked = exact_first && exact != known_missing;
+  if (exact_asked) {
+    Match match = exact_entry(exact);
+    if (match.path || match.refusal) return match;
   }
 
   // The names are kept only for the aliases; a long listing, such as a
@@ -114,7 +127,12 @@ Match match_entry(const std::string& dir, std::string_view name, std::string_vie
     }
     if (alias_possible) entries.emplace_back(candidate);
   });
-  if (error != 0) return {std::nullopt, EntryKind::not_known, lookup_refusal(error)};
+  if (error != 0) {
+    if (!exact_asked && exact != known_missing) {
+      if (Match match = exact_entry(exact); match.path) return match;
+    }
+    return {std::nullopt, EntryKind::not_known, lookup_refusal(error)};
+  }
   if (first) return {joined(dir, *first), first_kind, std::nullopt};
   if (!alias_possible) return {};
   for (const EntryName& entry : short_names(std::move(entries))) {
@@ -188,6 +206,13 @@ struct Lookup {
   std::vector<std::string_view> components;
   std::string start;         // the host directory the first looked-up component is in
   std::size_t first_looked_up = 0;
+
+  // One component to look up, so one listing settles it: the listing takes
+  // an exact entry before any case twin, so asking about that entry first
+  // saves the listing only when the host spells the name as written, and
+  // costs a call whenever it does not (trund.cfg, in lower case on a host,
+  // asked for as TRUND.CFG).
+  bool one_listing() const { return components.size() == first_looked_up + 1; }
 };
 
 // The current directory, and a name below it, are looked up from the
@@ -237,7 +262,7 @@ platform::Answer<HostLocation> locate(const DriveMap& drives, std::string_view f
         return mapped_location(joined(path, *mapped));
       }
     }
-    const Match match = match_entry(path, component, known_missing);
+    const Match match = match_entry(path, component, known_missing, !lookup->one_listing());
     if (match.refusal) return refused<HostLocation>(*match.refusal);
     if (!match.path) {
       if (!last) return path_not_found();
@@ -251,7 +276,7 @@ platform::Answer<HostLocation> locate(const DriveMap& drives, std::string_view f
 
 std::optional<std::string> path_as_written(const DriveMap& drives, std::string_view full_name) {
   const std::optional<Lookup> lookup = lookup_of(drives, full_name);
-  if (!lookup || lookup->components.size() == lookup->first_looked_up) return std::nullopt;
+  if (!lookup || lookup->components.size() == lookup->first_looked_up || lookup->one_listing()) return std::nullopt;
   std::string path = lookup->start;
   for (std::size_t i = lookup->first_looked_up; i < lookup->components.size(); ++i) {
     if (!plain_component(lookup->components[i])) return std::nullopt;
@@ -274,7 +299,7 @@ std::optional<std::vector<std::string>> entry_names(const std::string& dir) {
 }
 
 std::optional<std::string> find_entry(const std::string& dir, std::string_view name) {
-  return match_entry(dir, name, {}).path;
+  return match_entry(dir, name, {}, true).path;
 }
 
 }  // namespace trund::host

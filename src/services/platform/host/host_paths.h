@@ -68,7 +68,8 @@ platform::Answer<HostLocation> locate(const DriveMap& drives, std::string_view f
 // there exactly as written, the first match the lookup takes: so opening
 // it is worth trying before locate. None when the answer could not be
 // that path (an unmapped drive, a "." or ".." component or one holding a
-// NUL byte, a device name last, nothing to look up).
+// NUL byte, a device name last, nothing to look up), and when only one
+// component is looked up: locate then lists that one directory at once.
 std::optional<std::string> path_as_written(const DriveMap& drives, std::string_view full_name);
 
 // The host path of the entry of directory dir that the one component name

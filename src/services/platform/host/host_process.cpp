@@ -15,16 +15,17 @@ namespace trund::host {
 HostProcess::HostProcess(std::function<void()> wait_key, std::function<void()> before_exit)
     : wait_key_(std::move(wait_key)), before_exit_(std::move(before_exit)) {}
 
-std::vector<std::string> HostProcess::environment() {
-  std::vector<std::string> entries;
-  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) entries.emplace_back(*entry);
-  return entries;
+// The entries are handed as they stand in the process's own environment,
+// without a copy.
+void HostProcess::visit_environment(platform::EnvironmentVisitor& visitor) {
+  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+    if (!visitor.take(*entry)) return;
+  }
 }
 
 std::uint32_t HostProcess::interrupt_vector(std::uint8_t number) {
-  const auto found = vectors_.find(number);
   // A vector nobody set holds the system's handler, named by its number.
-  return found == vectors_.end() ? 0xF000'0000u | number : found->second;
+  return vectors_[number].value_or(0xF000'0000u | number);
 }
 
 void HostProcess::set_interrupt_vector(std::uint8_t number, std::uint32_t address) {

@@ -4,8 +4,9 @@
 // though nothing on the host depends on them.
 #pragma once
 
+#include <array>
 #include <functional>
-#include <map>
+#include <optional>
 
 #include "services/platform/platform.h"
 
@@ -18,7 +19,7 @@ class HostProcess final : public platform::Process {
   HostProcess(std::function<void()> wait_key, std::function<void()> before_exit);
 
   platform::DosVersion version() override { return {5, 0}; }
-  std::vector<std::string> environment() override;
+  void visit_environment(platform::EnvironmentVisitor& visitor) override;
   bool ctrl_break_checking() override { return ctrl_break_; }
   void set_ctrl_break_checking(bool on) override { ctrl_break_ = on; }
   std::uint32_t interrupt_vector(std::uint8_t number) override;
@@ -48,7 +49,7 @@ class HostProcess final : public platform::Process {
   std::function<void()> wait_key_;
   std::function<void()> before_exit_;
   bool ctrl_break_ = false;
-  std::map<std::uint8_t, std::uint32_t> vectors_;
+  std::array<std::optional<std::uint32_t>, 256> vectors_{};  // the ones set, by number
   std::uint16_t block_paragraphs_ = available_paragraphs;
 };
 
