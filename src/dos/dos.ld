@@ -31,7 +31,7 @@ SECTIONS
      32-bit offsets never reach 64 KiB) or of the memory block. */
   __stack_bytes = 0x2000;
   /* Start-up, up to its stack check and the report of a failed one, goes
-     684 bytes deep (measured under DOSBox, tests/dos/measure_stack.py): a
+     672 bytes deep (measured under DOSBox, tests/dos/measure_stack.py): a
      smaller stack would be overrun before the check could report it. */
   __least_stack_bytes = 0x400;
   ASSERT(__stack_bytes >= __least_stack_bytes, "stack too small for start-up to reach its stack check")

@@ -36,9 +36,9 @@ class Runtime {
 
   // The bytes of the frame that the main sequence and each handler need
   // on the stack: the deepest the program's code goes below the start-up
-  // check, 960 bytes (the fatal report of a heap that runs out after a
-  // command run, on top of the allocation; measured on TRUND.EXE under
-  // DOSBox with tests/dos/measure_stack.py), and a margin for what runs
+  // check, 868 bytes (the archive outcome's command run, measured on
+  // TRUND.EXE under DOSBox with tests/dos/measure_stack.py), and a margin
+  // for what runs
   // on the program's stack beside its code: a DOS that keeps the caller's
   // registers there, the BIOS's and resident programs' interrupt handlers.
   static constexpr std::uint32_t frame_bytes = 1536;

@@ -14,8 +14,8 @@ extern "C" {
 extern char __bss_end[];
 extern char __stack_top[];
 int __real_dos_int21(trund::dos::Registers* registers);
-int __wrap_dos_int21(trund::dos::Registers* registers);
 std::uint32_t stack_gauge_start(std::uint32_t stack_pointer);
+void stack_gauge_write_deepest();
 }
 
 namespace {
@@ -28,7 +28,6 @@ constexpr std::uint8_t mark = 0xA5;
 constexpr std::uint32_t own_frame_bytes = 256;
 
 char* gauge_top = nullptr;
-bool reported = false;
 
 std::uint32_t offset_of(const char* p) { return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(p)); }
 
@@ -52,7 +51,10 @@ void call(std::uint32_t ax, std::uint32_t bx, std::uint32_t cx, const void* dx, 
   __real_dos_int21(&r);
 }
 
-void write_deepest() {
+}  // namespace
+
+// At the end, on the gauge's own stack.
+void stack_gauge_write_deepest() {
   const char* lowest = __bss_end;
   while (lowest < gauge_top && static_cast<std::uint8_t>(*lowest) == mark) ++lowest;
   std::uint32_t depth = offset_of(gauge_top) - offset_of(lowest);
@@ -76,8 +78,6 @@ void write_deepest() {
   call(with_ah(0x3E), handle, 0, nullptr, r);
 }
 
-}  // namespace
-
 // Answers the stack top the program is to start with, below which the
 // stack is marked (up to the gauge's own frame).
 std::uint32_t stack_gauge_start(std::uint32_t stack_pointer) {
@@ -87,12 +87,4 @@ std::uint32_t stack_gauge_start(std::uint32_t stack_pointer) {
   const char* marked_end = gauge_top < __bss_end + room ? gauge_top : __bss_end + room;
   for (char* p = __bss_end; p < marked_end; ++p) *p = static_cast<char>(mark);
   return offset_of(gauge_top);
-}
-
-int __wrap_dos_int21(Registers* registers) {
-  if (registers->ah() == 0x4C && !reported) {
-    reported = true;
-    write_deepest();
-  }
-  return __real_dos_int21(registers);
 }
