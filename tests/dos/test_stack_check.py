@@ -30,15 +30,19 @@ def report(address):
     return b"Out of stack space in line No line number in module TRUND    at address " + address
 
 
+def exactly(output):
+    return re.compile(re.escape(output))
+
+
 AT_START = report(b"0000:0010")
 # (name, files, the handler's report, the outcome's output): the
 # configuration handler, the target handler, and the archive outcome, the
 # deepest of all, with the archiver's test double.
 RUNS = [
     ("no TRUND.CFG", {}, report(b"0001:0050"),
-     b"\r\nError, invalid configuration file or file not found!\r\n\r\nPress any key to continue... "),
+     exactly(b"\r\nError, invalid configuration file or file not found!\r\n\r\nPress any key to continue... ")),
     ("a missing file", {"TRUND.CFG": MISSING}, report(b"0001:0060"),
-     b"\r\nError, C:\\MISSING.LOG not found!\r\n\r\nPress any key to continue... "),
+     exactly(b"\r\nError, C:\\MISSING.LOG not found!\r\n\r\nPress any key to continue... ")),
     ("the archive", {"TRUND.CFG": CONFIG, "LOGS/CALLS.LOG": b"x" * 500, "ARC/KEEP": b""}, None, ECHO),
 ]
 
@@ -61,7 +65,7 @@ def kind(result, handler_report, outcome):
         return 0
     if handler_report and result.stdout == b"\r\n" + handler_report + b"\r\n":
         return 1
-    if outcome == result.stdout or (hasattr(outcome, "fullmatch") and outcome.fullmatch(result.stdout or b"")):
+    if outcome.fullmatch(result.stdout or b""):
         return 2
     return None
 
