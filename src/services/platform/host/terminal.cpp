@@ -227,7 +227,7 @@ std::optional<DecodedKey> Terminal::wait_key() {
 }
 
 void Terminal::drop_key() {
-  if (!keys_.empty()) keys_.pop_front();
+  if (!keys_.empty()) keys_.erase(keys_.begin());
 }
 
 void Terminal::discard_typeahead_and_wait_key() {

@@ -12,7 +12,6 @@
 
 #include <chrono>
 #include <cstdint>
-#include <deque>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -100,7 +99,9 @@ class Terminal final : public ScreenOutput {
   int late_reports_ = 0;  // asked for and not come in time
   std::vector<std::uint8_t> input_;  // bytes read and not yet decoded
   std::chrono::steady_clock::time_point last_input_{};
-  std::deque<DecodedKey> keys_;
+  // Decoded and not yet taken, oldest first; a vector, which takes no memory
+  // until a key comes (a deque takes some at once).
+  std::vector<DecodedKey> keys_;
 };
 
 }  // namespace trund::host
