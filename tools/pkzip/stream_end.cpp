@@ -196,6 +196,23 @@ class Code {
     }
   }
 
+  // Folds into this (a literal/length code's) table every literal that a
+  // literal follows, both codes within the table's bits: the two are
+  // passed in one step. Done before fold_distances(), so the entry after
+  // is a literal or an earlier fold of literals.
+  void fold_literals() {
+    for (std::size_t slot = 0; slot < table_.size(); ++slot) {
+      const Decoded literal = table_[slot];
+      if ((literal & (distance_follows | block_ends | not_allowed | longer_code)) != 0) continue;
+      const unsigned used = bits_taken(literal);
+      if (used >= table_bits) continue;
+      const Decoded next = table_[slot >> used];
+      if ((next & (distance_follows | block_ends | not_allowed | longer_code)) != 0) continue;
+      if (bits_taken(next) > table_bits - used) continue;
+      table_[slot] = (literal & ~taken_mask) | (used + bits_taken(next));
+    }
+  }
+
   // What the table tells; with longer_code set, decode_long() tells.
   Decoded look_up(std::uint64_t bits) const { return table_[bits & (table_.size() - 1)]; }
   Decoded decode(std::uint64_t bits) const {
@@ -238,6 +255,7 @@ struct Codes {
 
 bool build_codes(Codes& codes, std::span<const std::uint8_t> litlen, std::span<const std::uint8_t> distance) {
   if (!codes.litlen.build(litlen, litlen_kinds) || !codes.distance.build(distance, distance_kinds)) return false;
+  codes.litlen.fold_literals();
   codes.litlen.fold_distances(codes.distance);
   return true;
 }
