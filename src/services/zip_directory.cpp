@@ -151,17 +151,17 @@ struct EntryPlaces {
 
 bool read_zip64_places(ArchiveBytes& archive, std::uint64_t extra_place, std::uint16_t extra_length,
                        EntryPlaces& places, Scratch scratch) {
-  std::uint64_t at = extra_place;
-  const std::uint64_t extra_end = extra_place + extra_length;
-  while (extra_end - at >= 4) {
+  // Places within the extra fields are 16-bit: only the archive's are not.
+  std::uint32_t at = 0;
+  while (extra_length - at >= 4) {
     const std::span<std::uint8_t> header = scratch.first(4);
-    if (!archive.read_at(at, header)) return false;
+    if (!archive.read_at(extra_place + at, header)) return false;
     const std::uint16_t id = word_at(header, 0);
     const std::uint16_t length = word_at(header, 2);
-    if (length > extra_end - at - 4) return false;
+    if (length > extra_length - at - 4) return false;
     if (id == zip64_extra_id) {
       const std::span<std::uint8_t> data = scratch.first(std::min<std::size_t>(length, zip64_field_bytes));
-      if (!archive.read_at(at + 4, data)) return false;
+      if (!archive.read_at(extra_place + at + 4, data)) return false;
       // The fields that overflowed follow each other in this order.
       std::size_t used = 0;
       for (std::uint64_t* value : {&places.uncompressed, &places.compressed, &places.local_offset}) {
@@ -235,8 +235,8 @@ bool zip_holds_entry(ArchiveBytes& archive, std::string_view file_name, std::uin
     }
     const std::uint16_t name_length = word_at(record, 28);
     const std::uint16_t extra_length = word_at(record, 30);
-    const std::uint64_t record_length =
-        std::uint64_t{directory_record_bytes} + name_length + extra_length + word_at(record, 32);
+    const std::uint32_t record_length =
+        std::uint32_t{directory_record_bytes} + name_length + extra_length + word_at(record, 32);
     if (directory->end - at < record_length) return false;
     const std::uint64_t name_place = at + directory_record_bytes;
     at += record_length;
