@@ -8,7 +8,7 @@
 #   scripts/check-dos-core.sh [OBJECT_DIR]   (default: a temporary directory)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-flags=(-std=c++20 -m16 -march=i386 -Oz -fconserve-stack -mregparm=3 -ffreestanding -fno-exceptions -fno-rtti -fno-pic
+flags=(-std=c++20 -m16 -march=i386 -Oz -mregparm=3 -ffreestanding -fno-exceptions -fno-rtti -fno-pic
   -fno-asynchronous-unwind-tables -fno-threadsafe-statics -ffunction-sections -mpreferred-stack-boundary=2
   -mincoming-stack-boundary=4
   -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wsign-conversion -Werror)
