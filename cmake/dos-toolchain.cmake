@@ -14,14 +14,14 @@ set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
 
 # The code has one 64 KiB segment: -Oz (smallest code) and -mregparm=3 (the
 # first three arguments in registers; the assembly routines, which take
-# theirs on the stack, say so where they are declared). Not
-# -fconserve-stack: its code is 670 bytes smaller, but the archive outcome
-# goes 164 bytes deeper into the stack (tests/dos/measure_stack.py). The stack is kept on 4
-# bytes; -mincoming-stack-boundary=4 keeps GCC from realigning (to 8 or 16)
-# the frame of every function that keeps a 64-bit value or a larger
+# theirs on the stack, say so where they are declared). The stack is kept
+# on 4 bytes; -mincoming-stack-boundary=4 keeps GCC from realigning (to 8
+# or 16) the frame of every function that keeps a 64-bit value or a larger
 # aggregate on the stack: in real mode the 386 checks no alignment and the
 # build uses no SSE, so such a value on a 4-byte boundary is only a little
-# slower.
+# slower. Not -fconserve-stack: its code is 670 bytes smaller, but the
+# archive outcome goes 164 bytes deeper into the stack
+# (tests/dos/measure_stack.py).
 set(TRUND_DOS_FLAGS "-m16 -march=i386 -Oz -mregparm=3 -ffreestanding -fno-pic \
 -fno-stack-protector -fno-asynchronous-unwind-tables -ffunction-sections -fdata-sections -mpreferred-stack-boundary=2 \
 -mincoming-stack-boundary=4")
