@@ -31,17 +31,21 @@ libc.fallocate.argtypes = [ctypes.c_int, ctypes.c_int, ctypes.c_int64, ctypes.c_
 # without O_APPEND, seeks to its end and writes there (as Java's
 # RandomAccessFile or Python's "r+" do), "overwrite" keeps it open without
 # O_APPEND, writing at the end it found. With "linger" it holds the file
-# on after its last line until its standard input closes.
+# on after its last line until its standard input closes. With "more" it
+# writes on at the same rate after its last line until a line comes on its
+# standard input, then says how many it wrote.
 WRITER = r"""
-import os, sys, time
+import os, select, sys, time
 path, mode, tag, count, rate = sys.argv[1], sys.argv[2], sys.argv[3].encode(), int(sys.argv[4]), float(sys.argv[5])
 flags = os.O_WRONLY | os.O_CREAT | (0 if mode in ("overwrite", "seek") else os.O_APPEND)
 held = None if mode in ("reopen", "seek") else os.open(path, flags, 0o666)
 if mode == "overwrite":
     os.lseek(held, 0, os.SEEK_END)
 print("ready", flush=True)
+more = sys.argv[6:] == ["more"]
 start = time.monotonic()
-for n in range(count):
+n = 0
+while n < count or more:
     line = b"%s %08d %s\r\n" % (tag, n, b"x" * 24)
     if held is None:
         fd = os.open(path, flags, 0o666)
@@ -50,9 +54,15 @@ for n in range(count):
         os.close(fd)
     else:
         os.write(held, line)
-    delay = start + (n + 1) / rate - time.monotonic()
-    if delay > 0:
+    n += 1
+    delay = max(0, start + n / rate - time.monotonic())
+    if n >= count and more:
+        if select.select([sys.stdin], [], [], delay)[0]:
+            break
+    elif delay > 0:
         time.sleep(delay)
+if more:
+    print("written %d" % n, flush=True)
 if sys.argv[6:] == ["linger"]:
     print("written", flush=True)
     sys.stdin.read()
@@ -151,12 +161,12 @@ class Rotation(unittest.TestCase):
                               start_new_session=True, env=harness.trund_environment(self.drives, env_extra))
 
     def rotate_while(self, busy, configuration, interval=0.02, user=None):
-        """trund run after run while busy() holds; answers (runs, the
+        """trund run after run while busy(the runs so far) holds; answers (runs, the
         largest size of the file seen after a run, the standard error of
         every run)."""
         runs, largest, messages = 0, 0, []
         watched = self.logs / self.name_of(configuration)
-        while busy():
+        while busy(runs):
             done = self.trund(configuration, user)
             self.assertEqual(done.returncode, 0, done.stderr)
             runs += 1
@@ -168,11 +178,16 @@ class Rotation(unittest.TestCase):
 
     def rotate_each_while(self, busy, interval=0.02):
         """rotate_while for every configuration at once, each in a thread
-        of its own; answers each one's results by configuration."""
-        results = {}
+        of its own, while busy(the runs each has made so far, by
+        configuration) holds; answers each one's results by configuration."""
+        results, runs_so_far = {}, dict.fromkeys(self.configurations, 0)
 
         def loop(configuration):
-            results[configuration] = self.rotate_while(busy, configuration, interval)
+            def still_busy(runs):
+                runs_so_far[configuration] = runs
+                return busy(runs_so_far)
+
+            results[configuration] = self.rotate_while(still_busy, configuration, interval)
 
         threads = [threading.Thread(target=loop, args=(c,)) for c in self.configurations]
         for t in threads:
@@ -187,7 +202,7 @@ class Rotation(unittest.TestCase):
         block left by a head removed in place, and what the writer adds
         in four runs' time, one of which may keep the file)."""
         started = time.monotonic()
-        runs, largest, messages = self.rotate_while(lambda: writer.poll() is None, configuration)
+        runs, largest, messages = self.rotate_while(lambda runs: writer.poll() is None, configuration)
         cycle = (time.monotonic() - started) / runs
         block = os.statvfs(self.logs).f_bsize
         return runs, largest, messages, LIMIT + block + 4 * cycle * self.rate * LINE_BYTES
@@ -264,7 +279,7 @@ class Rotation(unittest.TestCase):
         rate, count = 500, 1000
         writers = [start_helper(self, WRITER, self.logs / name, "reopen", tag, count, rate)
                    for name, tag in (("ONE.LOG", "W1"), ("TWO.LOG", "W2"))]
-        results = self.rotate_each_while(lambda: any(w.poll() is None for w in writers))
+        results = self.rotate_each_while(lambda runs: any(w.poll() is None for w in writers))
         runs = sum(r[0] for r in results.values())
         self.assert_each_line_once("ONE.LOG", "W1", count, duplicates_allowed=runs * self.lines_in_a_block())
         self.assert_each_line_once("TWO.LOG", "W2", count, duplicates_allowed=runs * self.lines_in_a_block())
@@ -279,28 +294,39 @@ class Rotation(unittest.TestCase):
             ("a writer reopening per line, two archive directories", "reopen", "ARC2", 2000, 8000),
             ("a writer holding the file, its head removed in place", "hold", "ARC", 2000, 8000),
         ]
-        for what, mode, second_archive, rate, count in cases:
+        for index, (what, mode, second_archive, rate, count) in enumerate(cases):
             with self.subTest(what):
+                # A tree of its own: what a failed case leaves must not be
+                # counted again with the next case's lines.
+                self.root = self.ws.dir("case%d" % index)
                 if mode == "hold":
                     self.on_collapsing_file_system()
                 self.prepare(["SAME.LOG", "SAME.LOG"], ("one", "two"))
                 (self.root / "d" / second_archive).mkdir(exist_ok=True)
                 (self.configurations[1] / "trund.cfg").write_bytes(
                     b"%d\r\nC:\\LOGS\\SAME.LOG\r\nD:\\%s\r\n" % (LIMIT, second_archive.encode()))
-                writer = start_helper(self, WRITER, self.logs / "SAME.LOG", mode, "W1", count, rate)
-                results = self.rotate_each_while(lambda: writer.poll() is None, interval=0)
+                writer = start_helper(self, WRITER, self.logs / "SAME.LOG", mode, "W1", count, rate, "more")
+                # The writer writes on until both loops have run often enough
+                # to overlap many times, however slowly a loaded machine runs
+                # them (within a minute).
+                deadline = time.monotonic() + 60
+                stopping = threading.Lock()
+
+                def busy(runs_so_far):
+                    if (min(runs_so_far.values()) > 5 or time.monotonic() > deadline) and stopping.acquire(False):
+                        writer.stdin.write(b"stop\n")
+                        writer.stdin.flush()
+                    return writer.poll() is None
+
+                results = self.rotate_each_while(busy, interval=0)
+                written = int(writer.stdout.readline().split()[1])
                 runs = sum(r[0] for r in results.values())
                 kept = [m for r in results.values() for m in r[2] if m]
                 # A kept file's lines are archived again by the next run.
-                self.assert_each_line_once("SAME.LOG", "W1", count,
-                                           duplicates_allowed=runs * self.lines_in_a_block() + len(kept) * count,
+                self.assert_each_line_once("SAME.LOG", "W1", written,
+                                           duplicates_allowed=runs * self.lines_in_a_block() + len(kept) * written,
                                            why=kept[:3])
-                # Both loops ran often enough to overlap many times.
-                self.assertGreater(min(r[0] for r in results.values()), 5)
-                for directory in {self.root / "d" / "ARC", self.root / "d" / second_archive}:
-                    for archive in directory.iterdir():
-                        archive.unlink()
-                (self.logs / "SAME.LOG").unlink(missing_ok=True)
+                self.assertGreater(min(r[0] for r in results.values()), 5, "runs of each loop in a minute")
 
     def test_fast_writers_of_each_kind(self):
         """Writers at 20,000 lines a second: no NUL byte and no line lost
@@ -314,8 +340,11 @@ class Rotation(unittest.TestCase):
             ("seeking to the end, reopened per line", "seek", False),
         ]
         self.on_collapsing_file_system()
+        collapsing = self.root
         for what, mode, bounded in cases:
             with self.subTest(what):
+                # A tree of its own, whatever a failed case leaves.
+                self.root = collapsing / mode
                 name = mode.upper() + ".LOG"
                 self.prepare([name], (mode,))
                 self.rate = rate
@@ -332,8 +361,6 @@ class Rotation(unittest.TestCase):
                         b"W1 %08d %s\r\n" % (n, b"x" * 24) for n in range(count)), "the entries join exactly")
                 print("%s at %d lines/s: %d runs, %d kept, largest %d bytes" % (what, rate, runs, len(kept), largest),
                       file=sys.stderr)
-                for archive in self.arc.iterdir():
-                    archive.unlink()
 
     def test_a_held_file_on_ext4_with_bigalloc(self):
         """ext4 cuts in place only whole clusters there (16 KiB): the first
