@@ -20,7 +20,6 @@ from pathlib import Path
 import harness
 
 LIMIT = 3000
-LINE = re.compile(rb"(W\d) (\d{8}) x{24}\r\n")
 LINE_BYTES = 38
 FALLOC_FL_COLLAPSE_RANGE = 0x08
 libc = ctypes.CDLL(None, use_errno=True)
@@ -97,17 +96,80 @@ def start_helper(test, code, *args):
     return helper
 
 
-def first_line_number(piece):
-    found = re.search(rb"\n\S+ (\d{8}) ", b"\n" + piece)
-    return int(found.group(1)) if found else -1
+def written_lines(tag, count):
+    """What the writer `tag` writes in its first `count` lines."""
+    return b"".join(b"%s %08d %s\r\n" % (tag.encode(), n, b"x" * 24) for n in range(count))
 
 
-def lines_of(pieces):
-    """How often each (tag, number) is in the pieces of one file, taken in
-    the order of their lines (a line cut in two between two entries, of one
-    archive or of two, joins up again)."""
-    ordered = sorted(pieces, key=first_line_number)
-    return collections.Counter((tag.decode(), int(n)) for tag, n in LINE.findall(b"".join(ordered)))
+def lines_of(pieces, tag, written):
+    """How often each of the `written` lines of the writer `tag` is whole in
+    the pieces of its file. Each piece is put where it lies in what the
+    writer wrote, by its first whole line (a piece without one is what the
+    file ends with), and must be exactly that: a line cut in two between two
+    entries, of one archive or of two, counts once both parts are there,
+    whatever else covers the same lines (a kept file archived again)."""
+    lines = written_lines(tag, written)
+    change = collections.Counter({0: 0, len(lines): 0})
+    for piece in filter(None, pieces):
+        first = re.search(rb"\n%s (\d{8}) " % tag.encode(), b"\n" + piece)
+        start = int(first.group(1)) * LINE_BYTES - first.start() if first else len(lines) - len(piece)
+        if start < 0 or lines[start:start + len(piece)] != piece:
+            raise AssertionError("a piece of %d bytes that is not what the writer wrote: %r..." % (len(piece), piece[:80]))
+        change[start] += 1
+        change[start + len(piece)] -= 1
+    # How many pieces hold each stretch of bytes; a line is whole as many
+    # times as the fewest of any stretch it touches.
+    stretches, depth = [], 0
+    for at in sorted(change):
+        depth += change[at]
+        stretches.append((at, depth))
+    counts, i = collections.Counter(), 0
+    for n in range(written):
+        begin, end = n * LINE_BYTES, (n + 1) * LINE_BYTES
+        while stretches[i + 1][0] <= begin:
+            i += 1
+        j, fewest = i, stretches[i][1]
+        while stretches[j + 1][0] < end:
+            j += 1
+            fewest = min(fewest, stretches[j][1])
+        counts[(tag, n)] = fewest
+    return counts
+
+
+class CountingLines(unittest.TestCase):
+    """How the lines of archived pieces are counted, on pieces cut as
+    rotations cut them."""
+
+    def test_each_line_counts_as_often_as_it_is_whole(self):
+        written = written_lines("W1", 30)
+
+        def at(line, extra=0):
+            return line * LINE_BYTES + extra
+
+        cases = [
+            # (what, pieces, lines not there exactly once: how often they are)
+            ("pieces one after the other, cut inside lines",
+             [written[:at(9, 5)], written[at(9, 5):at(20, 17)], written[at(20, 17):]], {}),
+            # A kept file's entry starts with the same line as the entry
+            # before it and ends before the cut line: it must not split
+            # that line's parts.
+            ("a line cut between two archives, a kept file's entry beside it",
+             [written[:at(10, 5)], written[at(10, 5):], written[:at(8)]], {n: 2 for n in range(8)}),
+            ("a line missing between two pieces", [written[:at(10)], written[at(11):]], {10: 0}),
+            ("one byte of a line missing", [written[:at(10, 5)], written[at(10, 6):]], {10: 0}),
+            ("the file holds only the end of the last line", [written[:at(29, 3)], written[at(29, 3):]], {}),
+        ]
+        for what, pieces, unlike_once in cases:
+            with self.subTest(what):
+                counts = lines_of(pieces, "W1", 30)
+                self.assertEqual({n: c for (_, n), c in counts.items() if c != 1}, unlike_once)
+
+    def test_a_piece_the_writer_did_not_write_is_refused(self):
+        written = written_lines("W1", 30)
+        for what, piece in [("a NUL byte", written[:100] + b"\0" + written[101:500]),
+                            ("lines after the last one written", written_lines("W1", 31)[25 * LINE_BYTES:])]:
+            with self.subTest(what), self.assertRaises(AssertionError):
+                lines_of([piece], "W1", 30)
 
 
 class Rotation(unittest.TestCase):
@@ -226,17 +288,17 @@ class Rotation(unittest.TestCase):
         self.assertEqual([p.name for p in self.logs.iterdir() if p.name.startswith(".trund-")], [])
         return pieces
 
-    def counted(self, name):
-        """Each line of the watched file `name` with how often it is in the
-        archives and in the file."""
-        return lines_of(self.pieces(name))
+    def counted(self, name, tag, written):
+        """Each line the writer `tag` wrote into the watched file `name` with
+        how often it is in the archives and in the file."""
+        return lines_of(self.pieces(name), tag, written)
 
     def lines_in_a_block(self):
         """The most lines a head removed in place leaves to be archived again."""
         return os.statvfs(self.logs).f_bsize // LINE_BYTES + 1
 
     def assert_each_line_once(self, name, tag, written, duplicates_allowed=0, why=None):
-        counts = self.counted(name)
+        counts = self.counted(name, tag, written)
         lost = [n for n in range(written) if counts[(tag, n)] == 0]
         self.assertEqual(lost, [], "lines lost")
         twice = sum(c - 1 for (t, _), c in counts.items() if t == tag and c > 1)
@@ -357,8 +419,7 @@ class Rotation(unittest.TestCase):
                 if bounded:
                     self.assertLessEqual(largest, bound, (runs, kept[:3]))
                 if not kept:
-                    self.assertEqual(b"".join(pieces), b"".join(
-                        b"W1 %08d %s\r\n" % (n, b"x" * 24) for n in range(count)), "the entries join exactly")
+                    self.assertEqual(b"".join(pieces), written_lines("W1", count), "the entries join exactly")
                 print("%s at %d lines/s: %d runs, %d kept, largest %d bytes" % (what, rate, runs, len(kept), largest),
                       file=sys.stderr)
 
