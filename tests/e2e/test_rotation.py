@@ -20,7 +20,6 @@ from pathlib import Path
 import harness
 
 LIMIT = 3000
-LINE = re.compile(rb"(W\d) (\d{8}) x{24}\r\n")
 LINE_BYTES = 38
 FALLOC_FL_COLLAPSE_RANGE = 0x08
 libc = ctypes.CDLL(None, use_errno=True)
@@ -31,17 +30,21 @@ libc.fallocate.argtypes = [ctypes.c_int, ctypes.c_int, ctypes.c_int64, ctypes.c_
 # without O_APPEND, seeks to its end and writes there (as Java's
 # RandomAccessFile or Python's "r+" do), "overwrite" keeps it open without
 # O_APPEND, writing at the end it found. With "linger" it holds the file
-# on after its last line until its standard input closes.
+# on after its last line until its standard input closes. With "more" it
+# writes on at the same rate after its last line until a line comes on its
+# standard input, then says how many it wrote.
 WRITER = r"""
-import os, sys, time
+import os, select, sys, time
 path, mode, tag, count, rate = sys.argv[1], sys.argv[2], sys.argv[3].encode(), int(sys.argv[4]), float(sys.argv[5])
 flags = os.O_WRONLY | os.O_CREAT | (0 if mode in ("overwrite", "seek") else os.O_APPEND)
 held = None if mode in ("reopen", "seek") else os.open(path, flags, 0o666)
 if mode == "overwrite":
     os.lseek(held, 0, os.SEEK_END)
 print("ready", flush=True)
+more = sys.argv[6:] == ["more"]
 start = time.monotonic()
-for n in range(count):
+n = 0
+while n < count or more:
     line = b"%s %08d %s\r\n" % (tag, n, b"x" * 24)
     if held is None:
         fd = os.open(path, flags, 0o666)
@@ -50,9 +53,15 @@ for n in range(count):
         os.close(fd)
     else:
         os.write(held, line)
-    delay = start + (n + 1) / rate - time.monotonic()
-    if delay > 0:
+    n += 1
+    delay = max(0, start + n / rate - time.monotonic())
+    if n >= count and more:
+        if select.select([sys.stdin], [], [], delay)[0]:
+            break
+    elif delay > 0:
         time.sleep(delay)
+if more:
+    print("written %d" % n, flush=True)
 if sys.argv[6:] == ["linger"]:
     print("written", flush=True)
     sys.stdin.read()
@@ -87,17 +96,80 @@ def start_helper(test, code, *args):
     return helper
 
 
-def first_line_number(piece):
-    found = re.search(rb"\n\S+ (\d{8}) ", b"\n" + piece)
-    return int(found.group(1)) if found else -1
+def written_lines(tag, count):
+    """What the writer `tag` writes in its first `count` lines."""
+    return b"".join(b"%s %08d %s\r\n" % (tag.encode(), n, b"x" * 24) for n in range(count))
 
 
-def lines_of(pieces):
-    """How often each (tag, number) is in the pieces of one file, taken in
-    the order of their lines (a line cut in two between two entries, of one
-    archive or of two, joins up again)."""
-    ordered = sorted(pieces, key=first_line_number)
-    return collections.Counter((tag.decode(), int(n)) for tag, n in LINE.findall(b"".join(ordered)))
+def lines_of(pieces, tag, written):
+    """How often each of the `written` lines of the writer `tag` is whole in
+    the pieces of its file. Each piece is put where it lies in what the
+    writer wrote, by its first whole line (a piece without one is what the
+    file ends with), and must be exactly that: a line cut in two between two
+    entries, of one archive or of two, counts once both parts are there,
+    whatever else covers the same lines (a kept file archived again)."""
+    lines = written_lines(tag, written)
+    change = collections.Counter({0: 0, len(lines): 0})
+    for piece in filter(None, pieces):
+        first = re.search(rb"\n%s (\d{8}) " % tag.encode(), b"\n" + piece)
+        start = int(first.group(1)) * LINE_BYTES - first.start() if first else len(lines) - len(piece)
+        if start < 0 or lines[start:start + len(piece)] != piece:
+            raise AssertionError("a piece of %d bytes that is not what the writer wrote: %r..." % (len(piece), piece[:80]))
+        change[start] += 1
+        change[start + len(piece)] -= 1
+    # How many pieces hold each stretch of bytes; a line is whole as many
+    # times as the fewest of any stretch it touches.
+    stretches, depth = [], 0
+    for at in sorted(change):
+        depth += change[at]
+        stretches.append((at, depth))
+    counts, i = collections.Counter(), 0
+    for n in range(written):
+        begin, end = n * LINE_BYTES, (n + 1) * LINE_BYTES
+        while stretches[i + 1][0] <= begin:
+            i += 1
+        j, fewest = i, stretches[i][1]
+        while stretches[j + 1][0] < end:
+            j += 1
+            fewest = min(fewest, stretches[j][1])
+        counts[(tag, n)] = fewest
+    return counts
+
+
+class CountingLines(unittest.TestCase):
+    """How the lines of archived pieces are counted, on pieces cut as
+    rotations cut them."""
+
+    def test_each_line_counts_as_often_as_it_is_whole(self):
+        written = written_lines("W1", 30)
+
+        def at(line, extra=0):
+            return line * LINE_BYTES + extra
+
+        cases = [
+            # (what, pieces, lines not there exactly once: how often they are)
+            ("pieces one after the other, cut inside lines",
+             [written[:at(9, 5)], written[at(9, 5):at(20, 17)], written[at(20, 17):]], {}),
+            # A kept file's entry starts with the same line as the entry
+            # before it and ends before the cut line: it must not split
+            # that line's parts.
+            ("a line cut between two archives, a kept file's entry beside it",
+             [written[:at(10, 5)], written[at(10, 5):], written[:at(8)]], {n: 2 for n in range(8)}),
+            ("a line missing between two pieces", [written[:at(10)], written[at(11):]], {10: 0}),
+            ("one byte of a line missing", [written[:at(10, 5)], written[at(10, 6):]], {10: 0}),
+            ("the file holds only the end of the last line", [written[:at(29, 3)], written[at(29, 3):]], {}),
+        ]
+        for what, pieces, unlike_once in cases:
+            with self.subTest(what):
+                counts = lines_of(pieces, "W1", 30)
+                self.assertEqual({n: c for (_, n), c in counts.items() if c != 1}, unlike_once)
+
+    def test_a_piece_the_writer_did_not_write_is_refused(self):
+        written = written_lines("W1", 30)
+        for what, piece in [("a NUL byte", written[:100] + b"\0" + written[101:500]),
+                            ("lines after the last one written", written_lines("W1", 31)[25 * LINE_BYTES:])]:
+            with self.subTest(what), self.assertRaises(AssertionError):
+                lines_of([piece], "W1", 30)
 
 
 class Rotation(unittest.TestCase):
@@ -151,12 +223,12 @@ class Rotation(unittest.TestCase):
                               start_new_session=True, env=harness.trund_environment(self.drives, env_extra))
 
     def rotate_while(self, busy, configuration, interval=0.02, user=None):
-        """trund run after run while busy() holds; answers (runs, the
+        """trund run after run while busy(the runs so far) holds; answers (runs, the
         largest size of the file seen after a run, the standard error of
         every run)."""
         runs, largest, messages = 0, 0, []
         watched = self.logs / self.name_of(configuration)
-        while busy():
+        while busy(runs):
             done = self.trund(configuration, user)
             self.assertEqual(done.returncode, 0, done.stderr)
             runs += 1
@@ -168,11 +240,16 @@ class Rotation(unittest.TestCase):
 
     def rotate_each_while(self, busy, interval=0.02):
         """rotate_while for every configuration at once, each in a thread
-        of its own; answers each one's results by configuration."""
-        results = {}
+        of its own, while busy(the runs each has made so far, by
+        configuration) holds; answers each one's results by configuration."""
+        results, runs_so_far = {}, dict.fromkeys(self.configurations, 0)
 
         def loop(configuration):
-            results[configuration] = self.rotate_while(busy, configuration, interval)
+            def still_busy(runs):
+                runs_so_far[configuration] = runs
+                return busy(runs_so_far)
+
+            results[configuration] = self.rotate_while(still_busy, configuration, interval)
 
         threads = [threading.Thread(target=loop, args=(c,)) for c in self.configurations]
         for t in threads:
@@ -187,7 +264,7 @@ class Rotation(unittest.TestCase):
         block left by a head removed in place, and what the writer adds
         in four runs' time, one of which may keep the file)."""
         started = time.monotonic()
-        runs, largest, messages = self.rotate_while(lambda: writer.poll() is None, configuration)
+        runs, largest, messages = self.rotate_while(lambda runs: writer.poll() is None, configuration)
         cycle = (time.monotonic() - started) / runs
         block = os.statvfs(self.logs).f_bsize
         return runs, largest, messages, LIMIT + block + 4 * cycle * self.rate * LINE_BYTES
@@ -211,17 +288,17 @@ class Rotation(unittest.TestCase):
         self.assertEqual([p.name for p in self.logs.iterdir() if p.name.startswith(".trund-")], [])
         return pieces
 
-    def counted(self, name):
-        """Each line of the watched file `name` with how often it is in the
-        archives and in the file."""
-        return lines_of(self.pieces(name))
+    def counted(self, name, tag, written):
+        """Each line the writer `tag` wrote into the watched file `name` with
+        how often it is in the archives and in the file."""
+        return lines_of(self.pieces(name), tag, written)
 
     def lines_in_a_block(self):
         """The most lines a head removed in place leaves to be archived again."""
         return os.statvfs(self.logs).f_bsize // LINE_BYTES + 1
 
     def assert_each_line_once(self, name, tag, written, duplicates_allowed=0, why=None):
-        counts = self.counted(name)
+        counts = self.counted(name, tag, written)
         lost = [n for n in range(written) if counts[(tag, n)] == 0]
         self.assertEqual(lost, [], "lines lost")
         twice = sum(c - 1 for (t, _), c in counts.items() if t == tag and c > 1)
@@ -264,7 +341,7 @@ class Rotation(unittest.TestCase):
         rate, count = 500, 1000
         writers = [start_helper(self, WRITER, self.logs / name, "reopen", tag, count, rate)
                    for name, tag in (("ONE.LOG", "W1"), ("TWO.LOG", "W2"))]
-        results = self.rotate_each_while(lambda: any(w.poll() is None for w in writers))
+        results = self.rotate_each_while(lambda runs: any(w.poll() is None for w in writers))
         runs = sum(r[0] for r in results.values())
         self.assert_each_line_once("ONE.LOG", "W1", count, duplicates_allowed=runs * self.lines_in_a_block())
         self.assert_each_line_once("TWO.LOG", "W2", count, duplicates_allowed=runs * self.lines_in_a_block())
@@ -279,28 +356,39 @@ class Rotation(unittest.TestCase):
             ("a writer reopening per line, two archive directories", "reopen", "ARC2", 2000, 8000),
             ("a writer holding the file, its head removed in place", "hold", "ARC", 2000, 8000),
         ]
-        for what, mode, second_archive, rate, count in cases:
+        for index, (what, mode, second_archive, rate, count) in enumerate(cases):
             with self.subTest(what):
+                # A tree of its own: what a failed case leaves must not be
+                # counted again with the next case's lines.
+                self.root = self.ws.dir("case%d" % index)
                 if mode == "hold":
                     self.on_collapsing_file_system()
                 self.prepare(["SAME.LOG", "SAME.LOG"], ("one", "two"))
                 (self.root / "d" / second_archive).mkdir(exist_ok=True)
                 (self.configurations[1] / "trund.cfg").write_bytes(
                     b"%d\r\nC:\\LOGS\\SAME.LOG\r\nD:\\%s\r\n" % (LIMIT, second_archive.encode()))
-                writer = start_helper(self, WRITER, self.logs / "SAME.LOG", mode, "W1", count, rate)
-                results = self.rotate_each_while(lambda: writer.poll() is None, interval=0)
+                writer = start_helper(self, WRITER, self.logs / "SAME.LOG", mode, "W1", count, rate, "more")
+                # The writer writes on until both loops have run often enough
+                # to overlap many times, however slowly a loaded machine runs
+                # them (within a minute).
+                deadline = time.monotonic() + 60
+                stopping = threading.Lock()
+
+                def busy(runs_so_far):
+                    if (min(runs_so_far.values()) > 5 or time.monotonic() > deadline) and stopping.acquire(False):
+                        writer.stdin.write(b"stop\n")
+                        writer.stdin.flush()
+                    return writer.poll() is None
+
+                results = self.rotate_each_while(busy, interval=0)
+                written = int(writer.stdout.readline().split()[1])
                 runs = sum(r[0] for r in results.values())
                 kept = [m for r in results.values() for m in r[2] if m]
                 # A kept file's lines are archived again by the next run.
-                self.assert_each_line_once("SAME.LOG", "W1", count,
-                                           duplicates_allowed=runs * self.lines_in_a_block() + len(kept) * count,
+                self.assert_each_line_once("SAME.LOG", "W1", written,
+                                           duplicates_allowed=runs * self.lines_in_a_block() + len(kept) * written,
                                            why=kept[:3])
-                # Both loops ran often enough to overlap many times.
-                self.assertGreater(min(r[0] for r in results.values()), 5)
-                for directory in {self.root / "d" / "ARC", self.root / "d" / second_archive}:
-                    for archive in directory.iterdir():
-                        archive.unlink()
-                (self.logs / "SAME.LOG").unlink(missing_ok=True)
+                self.assertGreater(min(r[0] for r in results.values()), 5, "runs of each loop in a minute")
 
     def test_fast_writers_of_each_kind(self):
         """Writers at 20,000 lines a second: no NUL byte and no line lost
@@ -314,8 +402,11 @@ class Rotation(unittest.TestCase):
             ("seeking to the end, reopened per line", "seek", False),
         ]
         self.on_collapsing_file_system()
+        collapsing = self.root
         for what, mode, bounded in cases:
             with self.subTest(what):
+                # A tree of its own, whatever a failed case leaves.
+                self.root = collapsing / mode
                 name = mode.upper() + ".LOG"
                 self.prepare([name], (mode,))
                 self.rate = rate
@@ -328,12 +419,9 @@ class Rotation(unittest.TestCase):
                 if bounded:
                     self.assertLessEqual(largest, bound, (runs, kept[:3]))
                 if not kept:
-                    self.assertEqual(b"".join(pieces), b"".join(
-                        b"W1 %08d %s\r\n" % (n, b"x" * 24) for n in range(count)), "the entries join exactly")
+                    self.assertEqual(b"".join(pieces), written_lines("W1", count), "the entries join exactly")
                 print("%s at %d lines/s: %d runs, %d kept, largest %d bytes" % (what, rate, runs, len(kept), largest),
                       file=sys.stderr)
-                for archive in self.arc.iterdir():
-                    archive.unlink()
 
     def test_a_held_file_on_ext4_with_bigalloc(self):
         """ext4 cuts in place only whole clusters there (16 KiB): the first
