@@ -602,6 +602,24 @@ class ArchiverAgainstTiming(unittest.TestCase):
                                         env=self.env, capture_output=True, timeout=10).returncode, 1)
         self.assertTrue(log.exists())
 
+    def test_a_writer_held_back_in_the_old_file_is_waited_for(self):
+        """A writer that found the grown file by its name while del copied
+        its tail, and then takes a while to write (held back on a loaded
+        machine), has its line taken into the copy, before the line of a
+        writer that opened the copy meanwhile."""
+        log = self.logs / "CALLS.LOG"
+        log.write_bytes(b"archived\r\n" * 400)
+        self.assertEqual(self.pkzip("-a", "D:\\ARC\\ONE", "C:\\LOGS\\CALLS.LOG").wait(timeout=30), 0)
+        with open(log, "ab") as f:
+            f.write(b"grown\r\n")
+        writers = start_helper(self, HELD_BACK_AND_QUICK_WRITERS, log, 0.3)
+        command = subprocess.run([str(harness.program("command")), "/C del C:\\LOGS\\CALLS.LOG"], env=self.env,
+                                 capture_output=True, timeout=10)
+        writers.communicate(timeout=10)
+        self.assertEqual(command.returncode, 0, command.stderr)
+        self.assertEqual(log.read_bytes(), b"grown\r\nheld back\r\nquick\r\n")
+        self.assertEqual([p.name for p in self.logs.iterdir()], ["CALLS.LOG"])
+
     def test_rewritten_or_truncated_after_archiving_is_kept(self):
         log = self.logs / "CALLS.LOG"
         for change, words in ((lambda f: (f.seek(5), f.write(b"!")), b"rewritten"),
@@ -702,6 +720,37 @@ class TrundEndedWhileTheArchiverRuns(unittest.TestCase):
         self.assertFalse(Path("/proc", children[0]).exists())
         self.assertEqual(list(arc.iterdir()), [])
         self.assertEqual(log.read_bytes(), data)
+
+
+# Once del creates the copy of the file's tail (it holds the file's lease
+# then), one writer opens the file by its name: it waits until del lets it
+# go on into the old file, and then takes its time (seconds) to write
+# there; another opens the name, by then the copy, once the first has its
+# file.
+HELD_BACK_AND_QUICK_WRITERS = r"""
+import ctypes, os, sys, threading, time
+libc = ctypes.CDLL(None, use_errno=True)
+path, hold = sys.argv[1], float(sys.argv[2])
+watch = libc.inotify_init1(os.O_CLOEXEC)
+libc.inotify_add_watch(watch, os.path.dirname(path).encode(), 0x100)  # IN_CREATE
+print("ready", flush=True)
+os.read(watch, 4096)
+held_back = os.open(path, os.O_WRONLY | os.O_APPEND)
+
+
+def quick():
+    fd = os.open(path, os.O_WRONLY | os.O_APPEND)
+    os.write(fd, b"quick\r\n")
+    os.close(fd)
+
+
+second = threading.Thread(target=quick)
+second.start()
+time.sleep(hold)
+os.write(held_back, b"held back\r\n")
+os.close(held_back)
+second.join()
+"""
 
 
 # Per trial: the path to watch and a delay come on stdin; once its watch
