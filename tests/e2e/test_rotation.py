@@ -608,16 +608,24 @@ class ArchiverAgainstTiming(unittest.TestCase):
         machine), has its line taken into the copy, before the line of a
         writer that opened the copy meanwhile."""
         log = self.logs / "CALLS.LOG"
-        log.write_bytes(b"archived\r\n" * 400)
-        self.assertEqual(self.pkzip("-a", "D:\\ARC\\ONE", "C:\\LOGS\\CALLS.LOG").wait(timeout=30), 0)
-        with open(log, "ab") as f:
-            f.write(b"grown\r\n")
-        writers = start_helper(self, HELD_BACK_AND_QUICK_WRITERS, log, 0.3)
-        command = subprocess.run([str(harness.program("command")), "/C del C:\\LOGS\\CALLS.LOG"], env=self.env,
-                                 capture_output=True, timeout=10)
-        writers.communicate(timeout=10)
+        # A tail that takes del a while to copy, for the first writer to
+        # reach the old file meanwhile; a try where it came too late and
+        # opened the copy is made again.
+        grown = b"grown\r\n" * (1 << 20)
+        for attempt in range(10):
+            log.write_bytes(b"archived\r\n" * 400)
+            self.assertEqual(self.pkzip("-a", "D:\\ARC\\ONE", "C:\\LOGS\\CALLS.LOG").wait(timeout=30), 0)
+            with open(log, "ab") as f:
+                f.write(grown)
+            writers = start_helper(self, HELD_BACK_AND_QUICK_WRITERS, log, 0.3, log.stat().st_ino)
+            command = subprocess.run([str(harness.program("command")), "/C del C:\\LOGS\\CALLS.LOG"],
+                                     env=self.env, capture_output=True, timeout=10)
+            reached, _ = writers.communicate(timeout=10)
+            if reached == b"old file\n":
+                break
+        self.assertEqual(reached, b"old file\n", "the held back writer reached the old file in one of 10 tries")
         self.assertEqual(command.returncode, 0, command.stderr)
-        self.assertEqual(log.read_bytes(), b"grown\r\nheld back\r\nquick\r\n")
+        self.assertEqual(log.read_bytes(), grown + b"held back\r\nquick\r\n")
         self.assertEqual([p.name for p in self.logs.iterdir()], ["CALLS.LOG"])
 
     def test_rewritten_or_truncated_after_archiving_is_kept(self):
@@ -726,11 +734,12 @@ class TrundEndedWhileTheArchiverRuns(unittest.TestCase):
 # then), one writer opens the file by its name: it waits until del lets it
 # go on into the old file, and then takes its time (seconds) to write
 # there; another opens the name, by then the copy, once the first has its
-# file.
+# file. It says whether the first reached the old file (the inode given)
+# or came too late and opened the copy.
 HELD_BACK_AND_QUICK_WRITERS = r"""
 import ctypes, os, sys, threading, time
 libc = ctypes.CDLL(None, use_errno=True)
-path, hold = sys.argv[1], float(sys.argv[2])
+path, hold, old_inode = sys.argv[1], float(sys.argv[2]), int(sys.argv[3])
 watch = libc.inotify_init1(os.O_CLOEXEC)
 libc.inotify_add_watch(watch, os.path.dirname(path).encode(), 0x100)  # IN_CREATE
 print("ready", flush=True)
@@ -748,8 +757,10 @@ second = threading.Thread(target=quick)
 second.start()
 time.sleep(hold)
 os.write(held_back, b"held back\r\n")
+reached = "old file" if os.fstat(held_back).st_ino == old_inode else "copy"
 os.close(held_back)
 second.join()
+print(reached, flush=True)
 """
 
 
