@@ -8,8 +8,9 @@
 #   scripts/check-dos-core.sh [OBJECT_DIR]   (default: a temporary directory)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-flags=(-std=c++20 -m16 -march=i386 -Os -ffreestanding -fno-exceptions -fno-rtti -fno-pic
-  -fno-asynchronous-unwind-tables -fno-threadsafe-statics -ffunction-sections
+flags=(-std=c++20 -m16 -march=i386 -Oz -mregparm=3 -ffreestanding -fno-exceptions -fno-rtti -fno-pic
+  -fno-asynchronous-unwind-tables -fno-threadsafe-statics -ffunction-sections -mpreferred-stack-boundary=2
+  -mincoming-stack-boundary=4
   -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wsign-conversion -Werror)
 if [ $# -ge 1 ]; then
   out=$1

@@ -31,7 +31,7 @@ SECTIONS
      32-bit offsets never reach 64 KiB) or of the memory block. */
   __stack_bytes = 0x2000;
   /* Start-up, up to its stack check and the report of a failed one, goes
-     672 bytes deep (measured under DOSBox, tests/dos/measure_stack.py): a
+     708 bytes deep (measured under DOSBox, tests/dos/measure_stack.py): a
      smaller stack would be overrun before the check could report it. */
   __least_stack_bytes = 0x400;
   ASSERT(__stack_bytes >= __least_stack_bytes, "stack too small for start-up to reach its stack check")
@@ -39,6 +39,9 @@ SECTIONS
   __heap_start = __stack_top;
   __data_segment_end = 0xFFF0;
   ASSERT(__heap_start <= __data_segment_end, "data segment full: no room for the stack")
+  /* Code grown past its segment gives this message first, then the
+     relocations that no longer fit (docs/dos.md, "Sizes and memory", says
+     where the code goes). */
   ASSERT(__code_bytes <= 0x10000, "code beyond one 64 KiB segment")
   /DISCARD/ : { *(.eh_frame*) *(.comment) *(.note*) *(.fini_array*) *(.dtors*) }
 }

@@ -36,8 +36,8 @@ class Runtime {
 
   // The bytes of the frame that the main sequence and each handler need
   // on the stack: the deepest the program's code goes below the start-up
-  // check, 868 bytes (the archive outcome's command run, measured on
-  // TRUND.EXE under DOSBox with tests/dos/measure_stack.py), and a margin
+  // check, 1,042 bytes (the archive outcome's check of the archive, measured
+  // on TRUND.EXE under DOSBox with tests/dos/measure_stack.py), and a margin
   // for what runs
   // on the program's stack beside its code: a DOS that keeps the caller's
   // registers there, the BIOS's and resident programs' interrupt handlers.

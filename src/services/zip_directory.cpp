@@ -70,21 +70,26 @@ struct EndRecord {
 };
 
 // The end record: the last one whose comment reaches exactly to the end
-// of the archive.
+// of the archive. Its place lies at most the longest comment below the
+// highest place one can have, so the search counts in 32-bit distances
+// below that place.
 std::optional<EndRecord> find_end_record(ArchiveBytes& archive, Scratch scratch) {
   const std::uint64_t length = archive.length();
   if (length < end_bytes) return std::nullopt;
   const std::uint64_t highest = length - end_bytes;
-  const std::uint64_t lowest = highest - std::min(highest, longest_comment);
-  std::uint64_t window_end = length;
+  const auto reach = static_cast<std::uint32_t>(std::min(highest, longest_comment));
+  constexpr std::uint32_t window_candidates = scratch_bytes - end_bytes + 1;
+  // Each window's candidates run from first_back below the highest place
+  // (at its start) up to last_back (at its end).
+  std::uint32_t last_back = 0;
   for (;;) {
-    const std::uint64_t window_start = window_end - std::min<std::uint64_t>(window_end - lowest, scratch.size());
-    const std::span<std::uint8_t> read = scratch.first(static_cast<std::size_t>(window_end - window_start));
-    if (!archive.read_at(window_start, read)) return std::nullopt;
-    for (std::size_t at = read.size() - end_bytes + 1; at-- > 0;) {
-      const std::uint64_t place = window_start + at;
-      if (dword_at(read, at) == end_signature && word_at(read, at + 20) == highest - place) {
-        return EndRecord{place,
+    const std::uint32_t first_back = std::min(reach, last_back + window_candidates - 1);
+    const std::span<std::uint8_t> read = scratch.first(first_back - last_back + end_bytes);
+    if (!archive.read_at(highest - first_back, read)) return std::nullopt;
+    for (std::uint32_t back = last_back; back <= first_back; ++back) {
+      const std::size_t at = first_back - back;
+      if (dword_at(read, at) == end_signature && word_at(read, at + 20) == back) {
+        return EndRecord{highest - back,
                          word_at(read, at + 4),
                          word_at(read, at + 6),
                          word_at(read, at + 8),
@@ -93,9 +98,8 @@ std::optional<EndRecord> find_end_record(ArchiveBytes& archive, Scratch scratch)
                          dword_at(read, at + 16)};
       }
     }
-    if (window_start == lowest) return std::nullopt;
-    // The next window's last candidate lies just below this window's first.
-    window_end = window_start + end_bytes - 1;
+    if (first_back == reach) return std::nullopt;
+    last_back = first_back + 1;
   }
 }
 
@@ -147,17 +151,17 @@ struct EntryPlaces {
 
 bool read_zip64_places(ArchiveBytes& archive, std::uint64_t extra_place, std::uint16_t extra_length,
                        EntryPlaces& places, Scratch scratch) {
-  std::uint64_t at = extra_place;
-  const std::uint64_t extra_end = extra_place + extra_length;
-  while (extra_end - at >= 4) {
+  // Places within the extra fields are 16-bit: only the archive's are not.
+  std::uint32_t at = 0;
+  while (extra_length - at >= 4) {
     const std::span<std::uint8_t> header = scratch.first(4);
-    if (!archive.read_at(at, header)) return false;
+    if (!archive.read_at(extra_place + at, header)) return false;
     const std::uint16_t id = word_at(header, 0);
     const std::uint16_t length = word_at(header, 2);
-    if (length > extra_end - at - 4) return false;
+    if (length > extra_length - at - 4) return false;
     if (id == zip64_extra_id) {
       const std::span<std::uint8_t> data = scratch.first(std::min<std::size_t>(length, zip64_field_bytes));
-      if (!archive.read_at(at + 4, data)) return false;
+      if (!archive.read_at(extra_place + at + 4, data)) return false;
       // The fields that overflowed follow each other in this order.
       std::size_t used = 0;
       for (std::uint64_t* value : {&places.uncompressed, &places.compressed, &places.local_offset}) {
@@ -231,8 +235,8 @@ bool zip_holds_entry(ArchiveBytes& archive, std::string_view file_name, std::uin
     }
     const std::uint16_t name_length = word_at(record, 28);
     const std::uint16_t extra_length = word_at(record, 30);
-    const std::uint64_t record_length =
-        std::uint64_t{directory_record_bytes} + name_length + extra_length + word_at(record, 32);
+    const std::uint32_t record_length =
+        std::uint32_t{directory_record_bytes} + name_length + extra_length + word_at(record, 32);
     if (directory->end - at < record_length) return false;
     const std::uint64_t name_place = at + directory_record_bytes;
     at += record_length;

@@ -127,6 +127,17 @@ TEST(ZipDirectory, ALongCommentIsSearchedToItsStartAndNoFurther) {
   for (const ZipBytes* archive : {&longest, &past}) EXPECT_LE(archive->bytes_read, 80000u);
 }
 
+TEST(ZipDirectory, TheEndRecordIsFoundWhereTheTailWindowsMeet) {
+  // The tail is read in windows of 128 bytes that overlap by 21: 107 end
+  // record places each, the first window's from the highest place down.
+  for (const std::size_t comment : {std::size_t{105}, std::size_t{106}, std::size_t{107}, std::size_t{108},
+                                    std::size_t{212}, std::size_t{213}, std::size_t{214}, std::size_t{0xFFFE}}) {
+    SCOPED_TRACE(comment);
+    ZipBytes archive = zip_archive({calls_log()}, ZipLayout{false, std::string(comment, 'c')});
+    EXPECT_TRUE(zip_holds_entry(archive, "CALLS.LOG", measured));
+  }
+}
+
 TEST(ZipDirectory, StoredNames) {
   struct Case {
     const char* stored;

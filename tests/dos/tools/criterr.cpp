@@ -8,7 +8,7 @@
 
 extern "C" {
 void criterr_hook();
-void criterr_set(std::uint32_t previous, std::uint32_t drive_letter_lower);
+[[gnu::regparm(0)]] void criterr_set(std::uint32_t previous, std::uint32_t drive_letter_lower);
 }
 
 extern "C" int dos_main() {

@@ -11,7 +11,7 @@
 
 extern "C" {
 void keylater_tick();
-void keylater_set(std::uint32_t previous, std::uint32_t ticks, std::uint32_t key);
+[[gnu::regparm(0)]] void keylater_set(std::uint32_t previous, std::uint32_t ticks, std::uint32_t key);
 }
 
 namespace {

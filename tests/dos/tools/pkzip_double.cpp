@@ -29,7 +29,7 @@
 
 extern "C" {
 void pkzip_double_tick();
-void pkzip_double_chain(std::uint32_t previous);
+[[gnu::regparm(0)]] void pkzip_double_chain(std::uint32_t previous);
 }
 
 namespace {

@@ -13,8 +13,8 @@
 extern "C" {
 extern char __bss_end[];
 extern char __stack_top[];
-int __real_dos_int21(trund::dos::Registers* registers);
-std::uint32_t stack_gauge_start(std::uint32_t stack_pointer);
+[[gnu::regparm(0)]] int __real_dos_int21(trund::dos::Registers* registers);
+[[gnu::regparm(0)]] std::uint32_t stack_gauge_start(std::uint32_t stack_pointer);
 void stack_gauge_write_deepest();
 }
 

@@ -36,13 +36,15 @@ inline std::uint32_t with_ah(std::uint8_t ah, std::uint8_t al = 0) {
 
 }  // namespace trund::dos
 
+// The assembly routines take their arguments on the stack, whatever the
+// compiler passes in registers (-mregparm): regparm(0) on each.
 extern "C" {
 // 0 when DOS answered, 1 when a critical error abandoned the call.
-int dos_int21(trund::dos::Registers* registers);
-std::uint32_t dos_get_vector(std::uint32_t number);
-void dos_set_vector(std::uint32_t number, std::uint32_t address);
+[[gnu::regparm(0)]] int dos_int21(trund::dos::Registers* registers);
+[[gnu::regparm(0)]] std::uint32_t dos_get_vector(std::uint32_t number);
+[[gnu::regparm(0)]] void dos_set_vector(std::uint32_t number, std::uint32_t address);
 std::uint16_t dos_code_segment();
-void dos_answer_critical_with_ignore(std::uint32_t on);
+[[gnu::regparm(0)]] void dos_answer_critical_with_ignore(std::uint32_t on);
 void dos_critical_error_handler();
 void dos_divide_error_handler();
 void dos_overflow_handler();

@@ -6,7 +6,7 @@
 
 // Function 4B00h (dos_exec.S): 0 when the child ran and has ended, else
 // the DOS error code.
-extern "C" int dos_exec(const char* path, const void* parameter_block);
+extern "C" [[gnu::regparm(0)]] int dos_exec(const char* path, const void* parameter_block);
 
 namespace trund::dos {
 
