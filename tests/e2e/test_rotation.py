@@ -104,15 +104,29 @@ def written_lines(tag, count):
 def lines_of(pieces, tag, written):
     """How often each of the `written` lines of the writer `tag` is whole in
     the pieces of its file. Each piece is put where it lies in what the
-    writer wrote, by its first whole line (a piece without one is what the
-    file ends with), and must be exactly that: a line cut in two between two
-    entries, of one archive or of two, counts once both parts are there,
-    whatever else covers the same lines (a kept file archived again)."""
+    writer wrote, by its first whole line, and must be exactly that: a line
+    cut in two between two entries, of one archive or of two, counts once
+    both parts are there, whatever else covers the same lines (a kept file
+    archived again)."""
     lines = written_lines(tag, written)
-    change = collections.Counter({0: 0, len(lines): 0})
+    placed, partial = [], []
     for piece in filter(None, pieces):
         first = re.search(rb"\n%s (\d{8}) " % tag.encode(), b"\n" + piece)
-        start = int(first.group(1)) * LINE_BYTES - first.start() if first else len(lines) - len(piece)
+        if first:
+            placed.append((int(first.group(1)) * LINE_BYTES - first.start(), piece))
+        else:
+            partial.append(piece)
+    # A piece without a whole line (the file archived, or left, when it
+    # held only part of one) continues the file where another piece ends:
+    # where it fits, the first place no other piece holds.
+    for piece in partial:
+        fits = [end for end in sorted({0} | {start + len(p) for start, p in placed})
+                if lines[end:end + len(piece)] == piece]
+        free = [end for end in fits
+                if not any(start <= end and end + len(piece) <= start + len(p) for start, p in placed)]
+        placed.append(((free or fits or [-1])[0], piece))
+    change = collections.Counter({0: 0, len(lines): 0})
+    for start, piece in placed:
         if start < 0 or lines[start:start + len(piece)] != piece:
             raise AssertionError("a piece of %d bytes that is not what the writer wrote: %r..." % (len(piece), piece[:80]))
         change[start] += 1
@@ -158,6 +172,10 @@ class CountingLines(unittest.TestCase):
             ("a line missing between two pieces", [written[:at(10)], written[at(11):]], {10: 0}),
             ("one byte of a line missing", [written[:at(10, 5)], written[at(10, 6):]], {10: 0}),
             ("the file holds only the end of the last line", [written[:at(29, 3)], written[at(29, 3):]], {}),
+            # A run archived the file when the other run's cut had left
+            # only the end of a line in it.
+            ("an entry of only the end of a line, between others",
+             [written[:at(12, 6)], written[at(12, 6):at(13)], written[at(13):]], {}),
         ]
         for what, pieces, unlike_once in cases:
             with self.subTest(what):
@@ -166,10 +184,15 @@ class CountingLines(unittest.TestCase):
 
     def test_a_piece_the_writer_did_not_write_is_refused(self):
         written = written_lines("W1", 30)
-        for what, piece in [("a NUL byte", written[:100] + b"\0" + written[101:500]),
-                            ("lines after the last one written", written_lines("W1", 31)[25 * LINE_BYTES:])]:
+        middle = 12 * LINE_BYTES
+        for what, pieces in [
+            ("a NUL byte", [written[:100] + b"\0" + written[101:500]]),
+            ("lines after the last one written", [written_lines("W1", 31)[25 * LINE_BYTES:]]),
+            ("the end of a line where no piece ends",
+             [written[:middle], written[middle + 6:middle + LINE_BYTES], written[middle + LINE_BYTES:]]),
+        ]:
             with self.subTest(what), self.assertRaises(AssertionError):
-                lines_of([piece], "W1", 30)
+                lines_of(pieces, "W1", 30)
 
 
 class Rotation(unittest.TestCase):
