@@ -104,15 +104,29 @@ def written_lines(tag, count):
 def lines_of(pieces, tag, written):
     """How often each of the `written` lines of the writer `tag` is whole in
     the pieces of its file. Each piece is put where it lies in what the
-    writer wrote, by its first whole line (a piece without one is what the
-    file ends with), and must be exactly that: a line cut in two between two
-    entries, of one archive or of two, counts once both parts are there,
-    whatever else covers the same lines (a kept file archived again)."""
+    writer wrote, by its first whole line, and must be exactly that: a line
+    cut in two between two entries, of one archive or of two, counts once
+    both parts are there, whatever else covers the same lines (a kept file
+    archived again)."""
     lines = written_lines(tag, written)
-    change = collections.Counter({0: 0, len(lines): 0})
+    placed, partial = [], []
     for piece in filter(None, pieces):
         first = re.search(rb"\n%s (\d{8}) " % tag.encode(), b"\n" + piece)
-        start = int(first.group(1)) * LINE_BYTES - first.start() if first else len(lines) - len(piece)
+        if first:
+            placed.append((int(first.group(1)) * LINE_BYTES - first.start(), piece))
+        else:
+            partial.append(piece)
+    # A piece without a whole line (the file archived, or left, when it
+    # held only part of one) continues the file where another piece ends:
+    # where it fits, the first place no other piece holds.
+    for piece in partial:
+        fits = [end for end in sorted({0} | {start + len(p) for start, p in placed})
+                if lines[end:end + len(piece)] == piece]
+        free = [end for end in fits
+                if not any(start <= end and end + len(piece) <= start + len(p) for start, p in placed)]
+        placed.append(((free or fits or [-1])[0], piece))
+    change = collections.Counter({0: 0, len(lines): 0})
+    for start, piece in placed:
         if start < 0 or lines[start:start + len(piece)] != piece:
             raise AssertionError("a piece of %d bytes that is not what the writer wrote: %r..." % (len(piece), piece[:80]))
         change[start] += 1
@@ -158,6 +172,10 @@ class CountingLines(unittest.TestCase):
             ("a line missing between two pieces", [written[:at(10)], written[at(11):]], {10: 0}),
             ("one byte of a line missing", [written[:at(10, 5)], written[at(10, 6):]], {10: 0}),
             ("the file holds only the end of the last line", [written[:at(29, 3)], written[at(29, 3):]], {}),
+            # A run archived the file when the other run's cut had left
+            # only the end of a line in it.
+            ("an entry of only the end of a line, between others",
+             [written[:at(12, 6)], written[at(12, 6):at(13)], written[at(13):]], {}),
         ]
         for what, pieces, unlike_once in cases:
             with self.subTest(what):
@@ -166,10 +184,15 @@ class CountingLines(unittest.TestCase):
 
     def test_a_piece_the_writer_did_not_write_is_refused(self):
         written = written_lines("W1", 30)
-        for what, piece in [("a NUL byte", written[:100] + b"\0" + written[101:500]),
-                            ("lines after the last one written", written_lines("W1", 31)[25 * LINE_BYTES:])]:
+        middle = 12 * LINE_BYTES
+        for what, pieces in [
+            ("a NUL byte", [written[:100] + b"\0" + written[101:500]]),
+            ("lines after the last one written", [written_lines("W1", 31)[25 * LINE_BYTES:]]),
+            ("the end of a line where no piece ends",
+             [written[:middle], written[middle + 6:middle + LINE_BYTES], written[middle + LINE_BYTES:]]),
+        ]:
             with self.subTest(what), self.assertRaises(AssertionError):
-                lines_of([piece], "W1", 30)
+                lines_of(pieces, "W1", 30)
 
 
 class Rotation(unittest.TestCase):
@@ -602,6 +625,32 @@ class ArchiverAgainstTiming(unittest.TestCase):
                                         env=self.env, capture_output=True, timeout=10).returncode, 1)
         self.assertTrue(log.exists())
 
+    def test_a_writer_held_back_in_the_old_file_is_waited_for(self):
+        """A writer that found the grown file by its name while del copied
+        its tail, and then takes a while to write (held back on a loaded
+        machine), has its line taken into the copy, before the line of a
+        writer that opened the copy meanwhile."""
+        log = self.logs / "CALLS.LOG"
+        # A tail that takes del a while to copy, for the first writer to
+        # reach the old file meanwhile; a try where it came too late and
+        # opened the copy is made again.
+        grown = b"grown\r\n" * (1 << 20)
+        for attempt in range(10):
+            log.write_bytes(b"archived\r\n" * 400)
+            self.assertEqual(self.pkzip("-a", "D:\\ARC\\ONE", "C:\\LOGS\\CALLS.LOG").wait(timeout=30), 0)
+            with open(log, "ab") as f:
+                f.write(grown)
+            writers = start_helper(self, HELD_BACK_AND_QUICK_WRITERS, log, 0.3, log.stat().st_ino)
+            command = subprocess.run([str(harness.program("command")), "/C del C:\\LOGS\\CALLS.LOG"],
+                                     env=self.env, capture_output=True, timeout=10)
+            reached, _ = writers.communicate(timeout=10)
+            if reached == b"old file\n":
+                break
+        self.assertEqual(reached, b"old file\n", "the held back writer reached the old file in one of 10 tries")
+        self.assertEqual(command.returncode, 0, command.stderr)
+        self.assertEqual(log.read_bytes(), grown + b"held back\r\nquick\r\n")
+        self.assertEqual([p.name for p in self.logs.iterdir()], ["CALLS.LOG"])
+
     def test_rewritten_or_truncated_after_archiving_is_kept(self):
         log = self.logs / "CALLS.LOG"
         for change, words in ((lambda f: (f.seek(5), f.write(b"!")), b"rewritten"),
@@ -702,6 +751,40 @@ class TrundEndedWhileTheArchiverRuns(unittest.TestCase):
         self.assertFalse(Path("/proc", children[0]).exists())
         self.assertEqual(list(arc.iterdir()), [])
         self.assertEqual(log.read_bytes(), data)
+
+
+# Once del creates the copy of the file's tail (it holds the file's lease
+# then), one writer opens the file by its name: it waits until del lets it
+# go on into the old file, and then takes its time (seconds) to write
+# there; another opens the name, by then the copy, once the first has its
+# file. It says whether the first reached the old file (the inode given)
+# or came too late and opened the copy.
+HELD_BACK_AND_QUICK_WRITERS = r"""
+import ctypes, os, sys, threading, time
+libc = ctypes.CDLL(None, use_errno=True)
+path, hold, old_inode = sys.argv[1], float(sys.argv[2]), int(sys.argv[3])
+watch = libc.inotify_init1(os.O_CLOEXEC)
+libc.inotify_add_watch(watch, os.path.dirname(path).encode(), 0x100)  # IN_CREATE
+print("ready", flush=True)
+os.read(watch, 4096)
+held_back = os.open(path, os.O_WRONLY | os.O_APPEND)
+
+
+def quick():
+    fd = os.open(path, os.O_WRONLY | os.O_APPEND)
+    os.write(fd, b"quick\r\n")
+    os.close(fd)
+
+
+second = threading.Thread(target=quick)
+second.start()
+time.sleep(hold)
+os.write(held_back, b"held back\r\n")
+reached = "old file" if os.fstat(held_back).st_ino == old_inode else "copy"
+os.close(held_back)
+second.join()
+print(reached, flush=True)
+"""
 
 
 # Per trial: the path to watch and a delay come on stdin; once its watch

@@ -297,10 +297,12 @@ Step HostRotation::copy_tail(std::uint64_t from) {
 
 Step HostRotation::catch_up() {
   // How long writers that found the old file by its name may take to
-  // write their line into it.
-  constexpr int tries = 100;
+  // write their line into it: counted on the clock, since a loaded
+  // machine may hold such a writer back far longer than the pauses here.
+  constexpr std::chrono::seconds longest{1};
+  const auto until = std::chrono::steady_clock::now() + longest;
   give_back_lease();
-  for (int attempt = 0; attempt < tries; ++attempt) {
+  while (std::chrono::steady_clock::now() < until) {
     pause(Wait::for_a_writer);
     if (take_lease() != LeaseAnswer::held) continue;
     // One more that found the name just before it moved reaches the
