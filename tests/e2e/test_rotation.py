@@ -651,6 +651,20 @@ class ArchiverAgainstTiming(unittest.TestCase):
         self.assertEqual(log.read_bytes(), grown + b"held back\r\nquick\r\n")
         self.assertEqual([p.name for p in self.logs.iterdir()], ["CALLS.LOG"])
 
+    def test_a_file_leased_by_another_runs_del_is_waited_for(self):
+        """While another run's del holds a write lease on the copy that
+        replaces the file, an open that does not block is refused; the
+        archiver opens it once the lease is given back."""
+        log = self.logs / "CALLS.LOG"
+        log.write_bytes(b"leased\r\n" * 1000)
+        holder = start_helper(self, LEASE_HOLDER, log, 0.5)
+        archiver = self.pkzip("-a", "D:\\ARC\\ONE", "C:\\LOGS\\CALLS.LOG")
+        out, err = archiver.communicate(timeout=30)
+        self.assertEqual(holder.communicate(timeout=10)[0], b"refused while held\n")
+        self.assertEqual(archiver.returncode, 0, err)
+        with zipfile.ZipFile(self.arc / "ONE.ZIP") as z:
+            self.assertEqual(z.read("CALLS.LOG"), b"leased\r\n" * 1000)
+
     def test_rewritten_or_truncated_after_archiving_is_kept(self):
         log = self.logs / "CALLS.LOG"
         for change, words in ((lambda f: (f.seek(5), f.write(b"!")), b"rewritten"),
@@ -759,6 +773,27 @@ class TrundEndedWhileTheArchiverRuns(unittest.TestCase):
 # there; another opens the name, by then the copy, once the first has its
 # file. It says whether the first reached the old file (the inode given)
 # or came too late and opened the copy.
+LEASE_HOLDER = r"""
+import fcntl, os, signal, sys, time
+path, hold = sys.argv[1], float(sys.argv[2])
+# A broken lease is told by SIGIO, whose default would end the holder.
+signal.signal(signal.SIGIO, signal.SIG_IGN)
+fd = os.open(path, os.O_RDONLY)
+fcntl.fcntl(fd, fcntl.F_SETLEASE, fcntl.F_WRLCK)
+print("ready", flush=True)
+# Held until someone else's open is refused (the lease is being broken),
+# then a while longer, as del lets writers catch up.
+deadline = time.monotonic() + 10
+while fcntl.fcntl(fd, fcntl.F_GETLEASE) == fcntl.F_WRLCK and time.monotonic() < deadline:
+    time.sleep(0.001)
+refused = fcntl.fcntl(fd, fcntl.F_GETLEASE) != fcntl.F_WRLCK
+time.sleep(hold)
+fcntl.fcntl(fd, fcntl.F_SETLEASE, fcntl.F_UNLCK)
+os.close(fd)
+print("refused while held" if refused else "never asked", flush=True)
+"""
+
+
 HELD_BACK_AND_QUICK_WRITERS = r"""
 import ctypes, os, sys, threading, time
 libc = ctypes.CDLL(None, use_errno=True)

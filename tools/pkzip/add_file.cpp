@@ -7,10 +7,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <future>
 #include <optional>
+#include <string>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include "common/archive_record.h"
@@ -20,6 +23,7 @@
 #include "common/file_for_reading.h"
 #include "common/leftovers.h"
 #include "common/same_file.h"
+#include "common/watched_file_lock.h"
 #include "pkzip/archive_check.h"
 #include "pkzip/archive_file.h"
 #include "pkzip/archive_name.h"
@@ -189,6 +193,19 @@ AddOutcome add_locked_file(const std::string& archive_path, const std::string& a
   return {AddOutcome::Kind::added, ""};
 }
 
+// The file opened for reading without blocking. Another run's del holds a
+// write lease on the copy that replaces the file while writers of the old
+// one catch up (about a second), and such an open is refused meanwhile: it
+// is tried again within the bound that a run waits for the file's lock.
+void open_past_leases(std::optional<stand_in::FileForReading>& source, int directory, const std::string& leaf) {
+  const auto give_up = std::chrono::steady_clock::now() + stand_in::lock_wait;
+  for (;;) {
+    source.emplace(directory, leaf, O_NOFOLLOW);
+    if (source->descriptor() >= 0 || errno != EWOULDBLOCK || std::chrono::steady_clock::now() >= give_up) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
 // The file open at descriptor, locked against other runs that rotate it
 // (the lock this archiver left for it when it is named again); why not.
 stand_in::FileLock lock_file(const FileToAdd& file, int descriptor, const struct stat& opened,
@@ -217,29 +234,34 @@ AddOutcome add_file(const std::string& archive_path, const std::string& archive_
                                                              : stand_in::describe_error_number(refusal->error_number));
     }
     const auto& name = std::get<stand_in::TrustedName>(trusted);
-    const stand_in::FileForReading source(name.directory.descriptor(), name.leaf, O_NOFOLLOW);
-    if (source.descriptor() < 0) return file_not_added(file, stand_in::describe_error_number(errno));
+    std::optional<stand_in::FileForReading> source;
+    open_past_leases(source, name.directory.descriptor(), name.leaf);
+    if (source->descriptor() < 0) {
+      return file_not_added(file, errno == EWOULDBLOCK ? "in use by another run that rotates it for " +
+                                                             std::to_string(stand_in::lock_wait.count()) + " s"
+                                                       : stand_in::describe_error_number(errno));
+    }
     struct stat opened {};
-    if (::fstat(source.descriptor(), &opened) != 0) return file_not_added(file, stand_in::describe_error_number(errno));
+    if (::fstat(source->descriptor(), &opened) != 0) return file_not_added(file, stand_in::describe_error_number(errno));
     if (S_ISDIR(opened.st_mode)) return file_not_added(file, stand_in::describe_error_number(EISDIR));
     if (!S_ISREG(opened.st_mode)) return file_not_added(file, "Not a regular file");
-    ::fcntl(source.descriptor(), F_SETFL, 0);
-    stand_in::FileLock lock = lock_file(file, source.descriptor(), opened, left_locks);
+    ::fcntl(source->descriptor(), F_SETFL, 0);
+    stand_in::FileLock lock = lock_file(file, source->descriptor(), opened, left_locks);
     if (!lock.held()) return file_not_added(file, lock.why());
     // What killed rotations of the file left beside it goes, before it can
     // change again.
-    stand_in::remove_leftovers(file.host_path, source.descriptor());
+    stand_in::remove_leftovers(file.host_path, source->descriptor());
     // The snapshot is taken under the lock.
-    if (::fstat(source.descriptor(), &opened) != 0) return file_not_added(file, stand_in::describe_error_number(errno));
+    if (::fstat(source->descriptor(), &opened) != 0) return file_not_added(file, stand_in::describe_error_number(errno));
     opened.st_size = static_cast<off_t>(
-        stand_in::archived_part(static_cast<std::uint64_t>(opened.st_size), stand_in::cut_unit(source.descriptor()),
-                                stand_in::writers_may_hold(source.descriptor())));
+        stand_in::archived_part(static_cast<std::uint64_t>(opened.st_size), stand_in::cut_unit(source->descriptor()),
+                                stand_in::writers_may_hold(source->descriptor())));
     if (!still_named(file, opened)) {
       if (attempt < tries) continue;
       return file_not_added(file, "changed while it was read (replaced)");
     }
     return add_locked_file(archive_path, archive_shown, file, settings, progress,
-                           {source.descriptor(), opened, std::move(lock)}, left_locks);
+                           {source->descriptor(), opened, std::move(lock)}, left_locks);
   }
 }
 
