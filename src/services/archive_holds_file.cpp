@@ -5,6 +5,7 @@
 
 #include "services/file_input.h"
 #include "services/full_file_name.h"
+#include "services/name_bytes.h"
 #include "services/zip_directory.h"
 
 namespace trund {
@@ -58,7 +59,7 @@ class EntryName {
   std::string_view view() const { return {bytes_.data(), length_}; }
 
  private:
-  std::array<char, 12> bytes_{};
+  std::array<char, base_name_length + 1 + extension_length> bytes_{};
   std::size_t length_ = 0;
 };
 

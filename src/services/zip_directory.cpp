@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <optional>
 
+#include "services/name_bytes.h"
+
 namespace trund {
 
 namespace {
@@ -196,23 +198,16 @@ bool local_entry_fits(ArchiveBytes& archive, const EntryPlaces& places, std::uin
   return data_place <= directory_offset && directory_offset - data_place >= places.compressed;
 }
 
-char ascii_upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-bool same_ignoring_case(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return ascii_upper(x) == ascii_upper(y); });
-}
-
 }  // namespace
 
 bool is_stored_name(std::string_view stored, std::string_view file_name) {
-  if (same_ignoring_case(stored, file_name)) return true;
+  if (equal_ignoring_case(stored, file_name)) return true;
   const std::size_t dot = file_name.rfind('.');
   const std::string_view stem = file_name.substr(0, dot);
   const std::string_view extension = dot == std::string_view::npos ? std::string_view() : file_name.substr(dot);
   if (stored.size() < stem.size() + 2 + extension.size()) return false;
-  if (!same_ignoring_case(stored.substr(0, stem.size()), stem) ||
-      !same_ignoring_case(stored.substr(stored.size() - extension.size()), extension)) {
+  if (!equal_ignoring_case(stored.substr(0, stem.size()), stem) ||
+      !equal_ignoring_case(stored.substr(stored.size() - extension.size()), extension)) {
     return false;
   }
   const std::string_view variant = stored.substr(stem.size(), stored.size() - stem.size() - extension.size());
