@@ -1,12 +1,11 @@
 #include "command/search_memory_file.h"
 
 #include <fcntl.h>
-#include <stdlib.h>
 #include <unistd.h>
 
-#include <cstdio>
 
 #include "common/record_place.h"
+#include "common/replace_file.h"
 
 namespace trund::interpreter {
 namespace {
@@ -35,14 +34,8 @@ SearchMemory recall_search_memory(const std::optional<std::string>& file, timesp
 
 void keep_search_memory(const std::optional<std::string>& file, const SearchMemory& memory) {
   if (!file) return;
-  std::string temporary = *file + ".XXXXXX";
-  const int descriptor = ::mkostemp(temporary.data(), O_CLOEXEC);
-  if (descriptor < 0) return;
-  const std::string text = memory.text();
-  const bool written = ::write(descriptor, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-  if (::close(descriptor) != 0 || !written || std::rename(temporary.c_str(), file->c_str()) != 0) {
-    ::unlink(temporary.c_str());
-  }
+  // A memory that cannot be kept is learnt again by a later search.
+  stand_in::replace_file(*file, memory.text());
 }
 
 }  // namespace trund::interpreter

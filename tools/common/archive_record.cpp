@@ -18,6 +18,7 @@
 
 #include "common/head_crc.h"
 #include "common/record_place.h"
+#include "common/replace_file.h"
 
 namespace trund::stand_in {
 namespace {
@@ -101,22 +102,10 @@ int keep_record(const std::string& host_path, const ArchivedHead& head) {
   const auto path = record_path(host_path);
   if (!path) return errno;
   drop_records_of_ended_runs(path->substr(0, path->rfind('/')));
-  std::string temporary = *path + ".XXXXXX";
-  const int descriptor = ::mkostemp(temporary.data(), O_CLOEXEC);
-  if (descriptor < 0) return errno;
   char numbers[96];
   std::snprintf(numbers, sizeof numbers, "%" PRIu64 " %" PRIu64 " %" PRIu64 " %" PRIu32 "\n", head.device,
                 head.inode, head.size, head.crc);
-  const std::string text = host_path + "\n" + numbers;
-  const bool written = ::write(descriptor, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-  const int write_error = errno;
-  ::close(descriptor);
-  if (!written || ::rename(temporary.c_str(), path->c_str()) != 0) {
-    const int failure = written ? errno : write_error;
-    ::unlink(temporary.c_str());
-    return failure == 0 ? EIO : failure;
-  }
-  return 0;
+  return replace_file(*path, host_path + "\n" + numbers);
 }
 
 std::optional<ArchivedHead> take_record(const std::string& host_path) {
