@@ -11,6 +11,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -179,7 +180,17 @@ class LeaderlessGroup {
   int member_input_ = -1;
 };
 
-TEST_F(ArchiveRecordTest, RecordsOfRunsWhoseGroupHasEndedAreRemovedByTheNextArchiver) {
+// As if ended runs' records were last removed longer ago than the interval.
+void age_records_sweep() {
+  const std::string stamp = *private_record_directory() + "/" + records_swept_name;
+  std::ofstream{stamp, std::ios::app};
+  const auto long_ago = std::chrono::system_clock::now() - records_sweep_interval - std::chrono::seconds(5);
+  const timespec times[2] = {{std::chrono::system_clock::to_time_t(long_ago), 0},
+                             {std::chrono::system_clock::to_time_t(long_ago), 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, stamp.c_str(), times, 0), 0);
+}
+
+TEST_F(ArchiveRecordTest, RecordsOfRunsWhoseGroupHasEndedAreRemovedByAnArchiverOnceTheIntervalHasPassed) {
   ASSERT_EQ(keep_record("/logs/calls.log", {1, 2, 3, 4}), 0);
   LeaderlessGroup group;
   ASSERT_GT(group.group(), 0);
@@ -190,11 +201,16 @@ TEST_F(ArchiveRecordTest, RecordsOfRunsWhoseGroupHasEndedAreRemovedByTheNextArch
   const std::string beside = leaderless + ".lock";
   std::ofstream(beside) << "";
 
+  age_records_sweep();
   ASSERT_EQ(keep_record("/logs/other.log", {1, 2, 3, 4}), 0);
   EXPECT_TRUE(std::filesystem::exists(leaderless)) << "a member of the run still lives";
   EXPECT_TRUE(std::filesystem::exists(beside));
 
   group.end();
+  ASSERT_EQ(keep_record("/logs/other.log", {1, 2, 3, 4}), 0);
+  EXPECT_TRUE(std::filesystem::exists(leaderless)) << "removed less than the interval ago: not listed again";
+
+  age_records_sweep();
   ASSERT_EQ(keep_record("/logs/other.log", {1, 2, 3, 4}), 0);
   EXPECT_FALSE(std::filesystem::exists(leaderless));
   EXPECT_FALSE(std::filesystem::exists(beside));
