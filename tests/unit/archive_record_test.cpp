@@ -12,6 +12,7 @@
 #include <zlib.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -65,6 +66,29 @@ TEST_F(ArchiveRecordTest, KeptPrivatelyFoundForTheSameFileAndUsedOnce) {
   ASSERT_EQ(keep_record("/logs/calls.log", head), 0);
   drop_record("/logs/calls.log");
   EXPECT_FALSE(take_record("/logs/calls.log"));
+}
+
+TEST_F(ArchiveRecordTest, ThisRunIsTheGroupTheProcessIsInWhenAsked) {
+  const std::string own = this_run();
+  // A group led by a child, which this process then joins.
+  const pid_t leader = ::fork();
+  if (leader == 0) {
+    ::setpgid(0, 0);
+    ::pause();
+    ::_exit(0);
+  }
+  ASSERT_GT(leader, 0);
+  ::setpgid(leader, leader);
+  const bool joined = ::setpgid(0, leader) == 0;
+  const std::string joined_run = this_run();
+  ::setpgid(0, 0);
+  const std::string own_again = this_run();
+  ::kill(leader, SIGKILL);
+  ::waitpid(leader, nullptr, 0);
+  ASSERT_TRUE(joined);
+  EXPECT_EQ(joined_run.substr(0, joined_run.find('-')), std::to_string(leader));
+  EXPECT_NE(joined_run, own);
+  EXPECT_EQ(own_again, own);
 }
 
 TEST(RecordPlace, RootsUnderRunAUsersInTheirOwnRuntimeDirectoryElseTheirHome) {
