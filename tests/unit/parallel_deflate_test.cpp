@@ -1,5 +1,7 @@
 #include "pkzip/parallel_deflate.h"
+#include "pkzip/chunk_compressor.h"
 #include "pkzip/stream_check.h"
+#include "pkzip/stream_chunk_inflation.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -8,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "deflate_samples.h"
 
@@ -50,6 +53,7 @@ TEST(ParallelDeflate, StreamInflatesToTheFileAtEveryChunkEdge) {
       EXPECT_EQ(deflate.crc(), crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(size)));
       EXPECT_EQ(deflate.layout().final_block_appended, size % chunk == 0);
       EXPECT_EQ(deflate.layout().chunks.size(), (size + chunk - 1) / chunk);
+      EXPECT_TRUE(deflate.layout().every_chunk_inflates);
     }
   }
 }
@@ -61,19 +65,18 @@ struct MadeStream {
   StreamLayout layout;
 };
 
-MadeStream make_stream(const std::string& bytes) {
+MadeStream make_stream(const std::string& bytes, unsigned workers) {
   FILE* file = file_holding(bytes);
-  ParallelDeflate deflate(fileno(file), {.level = 6, .chunk_bytes = chunk, .workers = 3});
+  ParallelDeflate deflate(fileno(file), {.level = 6, .chunk_bytes = chunk, .workers = workers});
   std::string compressed = compress_all(deflate);
   return {file, compressed, deflate.layout()};
 }
 
-// The same file as one stream whose chunks are primed with the window
-// before them, as zlib can make it: matches reach back into the chunk
-// before. Inflated whole it gives the file, but it is not what the
-// archiver writes.
-MadeStream make_primed_stream(const std::string& bytes) {
-  MadeStream made{file_holding(bytes), "", {}};
+// The same file as chunks primed with the window before them, as zlib can
+// make them: matches reach back into the chunk before. Joined, they inflate
+// whole to the file, but they are not what the archiver writes.
+std::vector<std::string> make_primed_chunks(const std::string& bytes) {
+  std::vector<std::string> chunks;
   for (std::size_t offset = 0; offset < bytes.size(); offset += chunk) {
     const std::size_t size = std::min(chunk, bytes.size() - offset);
     const bool last = offset + size == bytes.size();
@@ -89,14 +92,12 @@ MadeStream make_primed_stream(const std::string& bytes) {
     deflate(&stream, last ? Z_FINISH : Z_SYNC_FLUSH);
     out.resize(stream.total_out);
     deflateEnd(&stream);
-    made.compressed += out;
-    made.layout.chunks.push_back(
-        {size, out.size(), static_cast<std::uint32_t>(crc32(0, stream.next_in - size, static_cast<uInt>(size)))});
+    chunks.push_back(out);
   }
-  return made;
+  return chunks;
 }
 
-std::optional<std::string> check(const MadeStream& made, const std::string& stored, unsigned workers) {
+std::optional<std::string> check(const MadeStream& made, const std::string& stored) {
   std::size_t position = 0;
   const StreamReader read = [&](std::span<std::uint8_t> buffer) -> long {
     const std::size_t count = std::min(buffer.size(), stored.size() - position);
@@ -104,20 +105,23 @@ std::optional<std::string> check(const MadeStream& made, const std::string& stor
     position += count;
     return static_cast<long>(count);
   };
-  return check_stream(read, made.layout, workers);
+  return check_stream(read, made.layout);
 }
 
 TEST(StreamCheck, PassesWhatWasMadeAndCatchesEveryDamage) {
   for (const std::size_t size : {std::size_t{0}, 3 * chunk, 3 * chunk + 100}) {
     for (const unsigned workers : {1u, 4u}) {
-      const MadeStream made = make_stream(sample_bytes(size));
-      EXPECT_EQ(check(made, made.compressed, workers), std::nullopt) << size;
-      EXPECT_NE(check(made, made.compressed.substr(0, made.compressed.size() - 1), workers), std::nullopt) << size;
-      EXPECT_NE(check(made, made.compressed + "x", workers), std::nullopt) << size;
+      MadeStream made = make_stream(sample_bytes(size), workers);
+      EXPECT_EQ(check(made, made.compressed), std::nullopt) << size;
+      EXPECT_NE(check(made, made.compressed.substr(0, made.compressed.size() - 1)), std::nullopt) << size;
+      EXPECT_NE(check(made, made.compressed + "x"), std::nullopt) << size;
       if (size > 0) {
         std::string flipped = made.compressed;
         flipped[flipped.size() / 2] = static_cast<char>(flipped[flipped.size() / 2] ^ 0x10);
-        EXPECT_NE(check(made, flipped, workers), std::nullopt) << size;
+        EXPECT_NE(check(made, flipped), std::nullopt) << size;
+        // The bytes as made, when a chunk of them did not inflate to the file.
+        made.layout.every_chunk_inflates = false;
+        EXPECT_EQ(check(made, made.compressed), "the new entry reads back differently") << size;
       }
       std::fclose(made.file);
     }
@@ -128,13 +132,51 @@ TEST(StreamCheck, PassesWhatWasMadeAndCatchesEveryDamage) {
 // refused, even where the bytes it reaches are the file's.
 TEST(StreamCheck, RefusesMatchesIntoTheChunkBefore) {
   const std::string bytes = sample_bytes(3 * chunk + 100, false);
-  for (const unsigned workers : {1u, 4u}) {
-    const MadeStream made = make_primed_stream(bytes);
-    bool ended = false;
-    ASSERT_EQ(inflate_raw(made.compressed, ended), bytes);
-    ASSERT_TRUE(ended);
-    EXPECT_EQ(check(made, made.compressed, workers), "the new entry reads back differently");
-    std::fclose(made.file);
+  const std::vector<std::string> chunks = make_primed_chunks(bytes);
+  std::string joined;
+  for (const auto& part : chunks) joined += part;
+  bool ended = false;
+  ASSERT_EQ(inflate_raw(joined, ended), bytes);
+  ASSERT_TRUE(ended);
+  ChunkInflation inflation(chunk);
+  for (std::size_t i = 0; i < chunks.size(); ++i) {
+    std::vector<std::uint8_t> part(chunks[i].begin(), chunks[i].end());
+    const std::size_t length = part.size();
+    part.resize(length + final_block.size());
+    const std::string_view file_bytes = std::string_view(bytes).substr(i * chunk, chunk);
+    // The first chunk has nothing before it to refer to.
+    EXPECT_EQ(inflation.gives(part, length, {reinterpret_cast<const std::uint8_t*>(file_bytes.data()), file_bytes.size()},
+                              i + 1 == chunks.size()),
+              i == 0)
+        << "chunk " << i;
+  }
+}
+
+// What the compressing threads check of every chunk they make: it gives
+// exactly the file's bytes and ends the stream only when it must.
+TEST(ChunkInflation, GivesOnlyTheFileBytesEndingTheStreamOnlyWhenItMust) {
+  const std::string text = sample_bytes(chunk);
+  const std::span<const std::uint8_t> file(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+  std::string changed = text;
+  changed[chunk / 2] = static_cast<char>(changed[chunk / 2] ^ 1);
+  const std::span<const std::uint8_t> other(reinterpret_cast<const std::uint8_t*>(changed.data()), changed.size());
+  ChunkCompressor compressor(6);
+  ChunkInflation inflation(chunk);
+  struct Case {
+    bool made_last;
+    std::span<const std::uint8_t> file_bytes;
+    bool ends_stream;
+    bool gives;
+  };
+  for (const Case& test : {Case{false, file, false, true}, Case{true, file, true, true},
+                           Case{false, file, true, false}, Case{true, file, false, false},
+                           Case{false, other, false, false}, Case{true, other, true, false},
+                           Case{true, file.first(chunk - 1), true, false}}) {
+    std::vector<std::uint8_t> part(ChunkCompressor::bound(chunk));
+    const std::size_t length = compressor.compress(file, test.made_last, part);
+    ASSERT_NE(length, 0u);
+    EXPECT_EQ(inflation.gives(part, length, test.file_bytes, test.ends_stream), test.gives)
+        << test.made_last << test.ends_stream << test.file_bytes.size() << (test.file_bytes.data() == other.data());
   }
 }
 

@@ -18,8 +18,10 @@ ChunkCompressor::~ChunkCompressor() { libdeflate_free_compressor(compressor_); }
 
 std::size_t ChunkCompressor::bound(std::size_t input_bytes) {
   // Opening a part up adds at most a byte for the stored block's header
-  // and its four bytes of length.
-  return libdeflate_deflate_compress_bound(nullptr, input_bytes) + 1 + empty_stored_lengths.size();
+  // and its four bytes of length; the check of the part (ChunkInflation)
+  // writes a final block after it.
+  return libdeflate_deflate_compress_bound(nullptr, input_bytes) + 1 + empty_stored_lengths.size() +
+         final_block.size();
 }
 
 std::size_t ChunkCompressor::compress(std::span<const std::uint8_t> input, bool last,

@@ -23,7 +23,8 @@ class ChunkCompressor {
   ChunkCompressor(const ChunkCompressor&) = delete;
   ChunkCompressor& operator=(const ChunkCompressor&) = delete;
 
-  // The room compress() needs for input_bytes of input.
+  // The room compress() needs for input_bytes of input, with room after
+  // the part for ChunkInflation's final block.
   static std::size_t bound(std::size_t input_bytes);
 
   // Compresses input (not empty) into output, which holds at least

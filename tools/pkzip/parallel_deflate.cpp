@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "pkzip/chunk_compressor.h"
+#include "pkzip/stream_chunk_inflation.h"
 #include "common/processors.h"
 #include "common/read_at.h"
 
@@ -46,13 +47,18 @@ struct ParallelDeflate::Piece {
   std::size_t length = 0;
   std::uint64_t size = 0;
   std::uint32_t crc = 0;
+  std::uint32_t compressed_crc = 0;
+  bool inflates = false;
   bool failed = false;
 };
 
 struct ParallelDeflate::Workspace {
   explicit Workspace(const DeflateSettings& settings)
-      : compressor(settings.level), input(std::make_unique_for_overwrite<std::uint8_t[]>(settings.chunk_bytes)) {}
+      : compressor(settings.level),
+        inflation(settings.chunk_bytes),
+        input(std::make_unique_for_overwrite<std::uint8_t[]>(settings.chunk_bytes)) {}
   ChunkCompressor compressor;
+  ChunkInflation inflation;
   std::unique_ptr<std::uint8_t[]> input;
 };
 
@@ -118,9 +124,15 @@ void ParallelDeflate::compress_next(std::unique_lock<std::mutex>& lock, Workspac
     claimed.crc = libdeflate_crc32(0, input.data(), input.size());
     const std::size_t room = ChunkCompressor::bound(settings_.chunk_bytes);
     if (!claimed.output) claimed.output.reset(new (std::nothrow) std::uint8_t[room]);
-    claimed.length =
-        claimed.output ? workspace.compressor.compress(input, last, {claimed.output.get(), room}) : 0;
+    const std::span<std::uint8_t> part(claimed.output.get(), claimed.output ? room : 0);
+    claimed.length = claimed.output ? workspace.compressor.compress(input, last, part) : 0;
     claimed.failed = claimed.length == 0;
+    if (!claimed.failed) {
+      // Checked while the chunk's bytes are still in the cache; the
+      // read-back compares the written bytes with these (stream_check.h).
+      claimed.inflates = workspace.inflation.gives(part, claimed.length, input, last);
+      claimed.compressed_crc = libdeflate_crc32(0, part.data(), claimed.length);
+    }
   } else {
     claimed.size = 0;
     claimed.length = 0;
@@ -164,7 +176,8 @@ std::size_t ParallelDeflate::hand_out(Piece& front, std::span<std::uint8_t> out)
   if (front.size > 0) {
     crc_ = static_cast<std::uint32_t>(crc32_combine(crc_, front.crc, static_cast<z_off_t>(front.size)));
     total_bytes_ += front.size;
-    layout_.chunks.push_back({front.size, front.length, front.crc});
+    layout_.chunks.push_back({front.size, front.length, front.crc, front.compressed_crc});
+    if (!front.inflates) layout_.every_chunk_inflates = false;
   }
   // A file that ends on a chunk's end gets an empty final block: the
   // chunk before did not know it was the last.
