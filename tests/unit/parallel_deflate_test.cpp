@@ -1,7 +1,6 @@
 #include "pkzip/parallel_deflate.h"
-#include "pkzip/chunk_compressor.h"
 #include "pkzip/stream_check.h"
-#include "pkzip/stream_chunk_inflation.h"
+#include "pkzip/stream_end.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -73,13 +72,11 @@ MadeStream make_stream(const std::string& bytes, unsigned workers) {
 }
 
 // The same file as chunks primed with the window before them, as zlib can
-// make them: matches reach back into the chunk before. Joined, they inflate
-// whole to the file, but they are not what the archiver writes.
+// make them, each a whole stream: matches reach back into the chunk before.
 std::vector<std::string> make_primed_chunks(const std::string& bytes) {
   std::vector<std::string> chunks;
   for (std::size_t offset = 0; offset < bytes.size(); offset += chunk) {
     const std::size_t size = std::min(chunk, bytes.size() - offset);
-    const bool last = offset + size == bytes.size();
     z_stream stream{};
     deflateInit2(&stream, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
     if (offset > 0) deflateSetDictionary(&stream, reinterpret_cast<const Bytef*>(bytes.data() + offset - window_bytes),
@@ -89,12 +86,31 @@ std::vector<std::string> make_primed_chunks(const std::string& bytes) {
     stream.avail_in = static_cast<uInt>(size);
     stream.next_out = reinterpret_cast<Bytef*>(out.data());
     stream.avail_out = static_cast<uInt>(out.size());
-    deflate(&stream, last ? Z_FINISH : Z_SYNC_FLUSH);
+    deflate(&stream, Z_FINISH);
     out.resize(stream.total_out);
     deflateEnd(&stream);
     chunks.push_back(out);
   }
   return chunks;
+}
+
+// What zlib inflates a primed chunk to, given the file before it.
+std::string inflate_primed(const std::string& compressed, const std::string& before) {
+  z_stream stream{};
+  inflateInit2(&stream, -15);
+  if (before.size() >= window_bytes) {
+    inflateSetDictionary(&stream, reinterpret_cast<const Bytef*>(before.data() + before.size() - window_bytes),
+                         window_bytes);
+  }
+  std::string out(chunk + 1, '\0');
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(compressed.data()));
+  stream.avail_in = static_cast<uInt>(compressed.size());
+  stream.next_out = reinterpret_cast<Bytef*>(out.data());
+  stream.avail_out = static_cast<uInt>(out.size());
+  const bool ended = inflate(&stream, Z_FINISH) == Z_STREAM_END;
+  out.resize(stream.total_out);
+  inflateEnd(&stream);
+  return ended ? out : "";
 }
 
 std::optional<std::string> check(const MadeStream& made, const std::string& stored) {
@@ -133,50 +149,17 @@ TEST(StreamCheck, PassesWhatWasMadeAndCatchesEveryDamage) {
 TEST(StreamCheck, RefusesMatchesIntoTheChunkBefore) {
   const std::string bytes = sample_bytes(3 * chunk + 100, false);
   const std::vector<std::string> chunks = make_primed_chunks(bytes);
-  std::string joined;
-  for (const auto& part : chunks) joined += part;
-  bool ended = false;
-  ASSERT_EQ(inflate_raw(joined, ended), bytes);
-  ASSERT_TRUE(ended);
-  ChunkInflation inflation(chunk);
   for (std::size_t i = 0; i < chunks.size(); ++i) {
-    std::vector<std::uint8_t> part(chunks[i].begin(), chunks[i].end());
-    const std::size_t length = part.size();
-    part.resize(length + final_block.size());
     const std::string_view file_bytes = std::string_view(bytes).substr(i * chunk, chunk);
-    // The first chunk has nothing before it to refer to.
-    EXPECT_EQ(inflation.gives(part, length, {reinterpret_cast<const std::uint8_t*>(file_bytes.data()), file_bytes.size()},
-                              i + 1 == chunks.size()),
+    ASSERT_EQ(inflate_primed(chunks[i], bytes.substr(0, i * chunk)), file_bytes) << "chunk " << i;
+    // The chunk's bytes in place within the file's, so that what a match
+    // into the chunk before reaches is the file's. The first chunk has
+    // nothing before it to refer to.
+    EXPECT_EQ(find_stream_end({reinterpret_cast<const std::uint8_t*>(chunks[i].data()), chunks[i].size()},
+                              {reinterpret_cast<const std::uint8_t*>(file_bytes.data()), file_bytes.size()})
+                  .has_value(),
               i == 0)
         << "chunk " << i;
-  }
-}
-
-// What the compressing threads check of every chunk they make: it gives
-// exactly the file's bytes and ends the stream only when it must.
-TEST(ChunkInflation, GivesOnlyTheFileBytesEndingTheStreamOnlyWhenItMust) {
-  const std::string text = sample_bytes(chunk);
-  const std::span<const std::uint8_t> file(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
-  std::string changed = text;
-  changed[chunk / 2] = static_cast<char>(changed[chunk / 2] ^ 1);
-  const std::span<const std::uint8_t> other(reinterpret_cast<const std::uint8_t*>(changed.data()), changed.size());
-  ChunkCompressor compressor(6);
-  ChunkInflation inflation(chunk);
-  struct Case {
-    bool made_last;
-    std::span<const std::uint8_t> file_bytes;
-    bool ends_stream;
-    bool gives;
-  };
-  for (const Case& test : {Case{false, file, false, true}, Case{true, file, true, true},
-                           Case{false, file, true, false}, Case{true, file, false, false},
-                           Case{false, other, false, false}, Case{true, other, true, false},
-                           Case{true, file.first(chunk - 1), true, false}}) {
-    std::vector<std::uint8_t> part(ChunkCompressor::bound(chunk));
-    const std::size_t length = compressor.compress(file, test.made_last, part);
-    ASSERT_NE(length, 0u);
-    EXPECT_EQ(inflation.gives(part, length, test.file_bytes, test.ends_stream), test.gives)
-        << test.made_last << test.ends_stream << test.file_bytes.size() << (test.file_bytes.data() == other.data());
   }
 }
 

@@ -19,7 +19,7 @@ struct ExpectedArchive {
 
 // Nothing when the archive at path is consistent, holds exactly the
 // expected entries, and its last entry is deflated, new_size bytes with
-// new_crc, and its stored bytes are those that were made and inflated, chunk
+// new_crc, and its stored bytes are those that were made and decoded, chunk
 // by chunk, to the bytes read from the file (check_stream); else what was
 // wrong.
 std::optional<std::string> check_archive(const std::string& path, const ExpectedArchive& expected);

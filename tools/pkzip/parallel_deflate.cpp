@@ -11,7 +11,6 @@
 #include <system_error>
 
 #include "pkzip/chunk_compressor.h"
-#include "pkzip/stream_chunk_inflation.h"
 #include "common/processors.h"
 #include "common/read_at.h"
 
@@ -54,11 +53,8 @@ struct ParallelDeflate::Piece {
 
 struct ParallelDeflate::Workspace {
   explicit Workspace(const DeflateSettings& settings)
-      : compressor(settings.level),
-        inflation(settings.chunk_bytes),
-        input(std::make_unique_for_overwrite<std::uint8_t[]>(settings.chunk_bytes)) {}
+      : compressor(settings.level), input(std::make_unique_for_overwrite<std::uint8_t[]>(settings.chunk_bytes)) {}
   ChunkCompressor compressor;
-  ChunkInflation inflation;
   std::unique_ptr<std::uint8_t[]> input;
 };
 
@@ -124,15 +120,13 @@ void ParallelDeflate::compress_next(std::unique_lock<std::mutex>& lock, Workspac
     claimed.crc = libdeflate_crc32(0, input.data(), input.size());
     const std::size_t room = ChunkCompressor::bound(settings_.chunk_bytes);
     if (!claimed.output) claimed.output.reset(new (std::nothrow) std::uint8_t[room]);
-    const std::span<std::uint8_t> part(claimed.output.get(), claimed.output ? room : 0);
-    claimed.length = claimed.output ? workspace.compressor.compress(input, last, part) : 0;
+    const auto made = claimed.output ? workspace.compressor.compress(input, last, {claimed.output.get(), room})
+                                     : ChunkCompressor::Part{0, false};
+    claimed.length = made.length;
+    claimed.inflates = made.gives_input;
     claimed.failed = claimed.length == 0;
-    if (!claimed.failed) {
-      // Checked while the chunk's bytes are still in the cache; the
-      // read-back compares the written bytes with these (stream_check.h).
-      claimed.inflates = workspace.inflation.gives(part, claimed.length, input, last);
-      claimed.compressed_crc = libdeflate_crc32(0, part.data(), claimed.length);
-    }
+    // The read-back compares the written bytes with these (stream_check.h).
+    if (!claimed.failed) claimed.compressed_crc = libdeflate_crc32(0, claimed.output.get(), claimed.length);
   } else {
     claimed.size = 0;
     claimed.length = 0;

@@ -16,10 +16,10 @@ namespace trund::pkzip {
 using StreamReader = std::function<long(std::span<std::uint8_t>)>;
 
 // Nothing when the stream that read gives is the one that was made and
-// every chunk of it inflated to its file bytes when it was made; else what
-// is wrong. Each chunk was inflated alone just after it was compressed and
+// every chunk of it decoded to its file bytes when it was made; else what
+// is wrong. Each chunk was decoded alone just after it was compressed and
 // had to give exactly the bytes read from the file for it
-// (ChunkInflation); here every chunk as read must have the length and the
+// (ChunkCompressor); here every chunk as read must have the length and the
 // CRC-32 of the bytes so checked, the empty final block must follow the
 // last when it was appended, and nothing may follow.
 std::optional<std::string> check_stream(const StreamReader& read, const StreamLayout& layout);

@@ -33,8 +33,8 @@ struct StreamLayout {
   };
   std::vector<Chunk> chunks;          // in file order
   bool final_block_appended = false;  // after the last chunk
-  // Whether every chunk, just made, inflated alone to its file bytes
-  // (ChunkInflation).
+  // Whether every chunk, just made, decoded alone to its file bytes
+  // (ChunkCompressor).
   bool every_chunk_inflates = true;
 };
 
