@@ -42,6 +42,9 @@ constexpr Decoded not_allowed = 1u << 8;  // a symbol no stream may use, or no c
 // In a table: the code is longer than the table's bits, so decoded bit by bit.
 constexpr Decoded longer_code = 1u << 9;
 constexpr unsigned extra_shift = 10;
+// In a literal/length table: two literals, the first in the value's low
+// byte (see Code::fold_literals).
+constexpr Decoded two_literals = 1u << 15;
 constexpr unsigned value_shift = 16;
 
 unsigned value_of(Decoded decoded) { return decoded >> value_shift; }
@@ -202,6 +205,22 @@ class Code {
     return true;
   }
 
+  // Folds into this (a literal/length code's) table every literal that a
+  // literal follows, both codes within the table's bits: the two are
+  // decoded in one step. The slots are taken from the last, so that the
+  // entry of the second literal, at a lower slot, is not a fold yet.
+  void fold_literals() {
+    constexpr Decoded not_literal = distance_follows | block_ends | not_allowed | longer_code;
+    for (std::size_t slot = table_.size(); slot-- > 0;) {
+      const Decoded literal = table_[slot];
+      if ((literal & not_literal) != 0) continue;
+      const unsigned used = bits_taken(literal);
+      const Decoded next = table_[slot >> used];
+      if ((next & not_literal) != 0 || bits_taken(next) > table_bits - used) continue;
+      table_[slot] = (value_of(literal) | value_of(next) << 8) << value_shift | two_literals | (used + bits_taken(next));
+    }
+  }
+
   // What the table tells; with longer_code set, decode_long() tells.
   Decoded look_up(std::uint64_t bits) const { return table_[bits & (table_.size() - 1)]; }
   Decoded decode(std::uint64_t bits) const {
@@ -243,7 +262,9 @@ struct Codes {
 };
 
 bool build_codes(Codes& codes, std::span<const std::uint8_t> litlen, std::span<const std::uint8_t> distance) {
-  return codes.litlen.build(litlen, litlen_kinds) && codes.distance.build(distance, distance_kinds);
+  if (!codes.litlen.build(litlen, litlen_kinds) || !codes.distance.build(distance, distance_kinds)) return false;
+  codes.litlen.fold_literals();
+  return true;
 }
 
 bool read_fixed_codes(Codes& codes) {
@@ -312,24 +333,30 @@ struct Expected {
   std::size_t given;
 };
 
+std::uint64_t load_word(const std::uint8_t* at) {
+  std::uint64_t word = 0;
+  std::memcpy(&word, at, sizeof word);
+  if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+  return word;
+}
+
 // Whether the count bytes at to repeat those distance bytes before them,
 // as a match copies them, one after the other: byte i of the match is
 // byte i - distance of the output, which the bytes before it already
 // equal, so comparing with the expected bytes is comparing with the copy.
-bool repeats(const std::uint8_t* to, std::size_t distance, std::size_t count) {
+// Compared a word at a time, the last word overlapping the one before or,
+// for a short match, masked; room: the bytes readable from to on.
+bool repeats(const std::uint8_t* to, std::size_t distance, std::size_t count, std::size_t room) {
   const std::uint8_t* from = to - distance;
-  std::size_t i = 0;
-  for (; i + 8 <= count; i += 8) {
-    std::uint64_t a = 0;
-    std::uint64_t b = 0;
-    std::memcpy(&a, to + i, 8);
-    std::memcpy(&b, from + i, 8);
-    if (a != b) return false;
+  if (count < 8) {
+    if (room < 8) return std::memcmp(to, from, count) == 0;
+    const std::uint64_t differ = load_word(to) ^ load_word(from);
+    return (differ & ((std::uint64_t{1} << (count * 8)) - 1)) == 0;
   }
-  for (; i < count; ++i) {
-    if (to[i] != from[i]) return false;
+  for (std::size_t i = 0; i + 8 < count; i += 8) {
+    if (load_word(to + i) != load_word(from + i)) return false;
   }
-  return true;
+  return load_word(to + count - 8) == load_word(from + count - 8);
 }
 
 // Decodes the symbols of a block up to and including its end, each
@@ -361,8 +388,13 @@ bool decode_symbols(Bits& bits, const Codes& codes, Expected& expected) {
     }
     if ((litlen & distance_follows) == 0) {
       bits.consume(bits_taken(litlen));
-      if (given == size || bytes[given] != value_of(litlen)) return false;
-      ++given;
+      if ((litlen & two_literals) != 0) {
+        if (size - given < 2 || (bytes[given] | unsigned{bytes[given + 1]} << 8) != value_of(litlen)) return false;
+        given += 2;
+      } else {
+        if (given == size || bytes[given] != value_of(litlen)) return false;
+        ++given;
+      }
       continue;
     }
     const std::size_t length = value_of(litlen) + extra_value(bits.word(), litlen);
@@ -375,7 +407,7 @@ bool decode_symbols(Bits& bits, const Codes& codes, Expected& expected) {
     }
     const std::size_t back = value_of(distance) + extra_value(bits.word(), distance);
     bits.consume(bits_taken(distance));
-    if (back > given || length > size - given || !repeats(bytes + given, back, length)) return false;
+    if (back > given || length > size - given || !repeats(bytes + given, back, length, size - given)) return false;
     given += length;
   }
 }
