@@ -30,8 +30,8 @@ constexpr std::array<std::uint16_t, 30> distance_bases = {
 // What decoding a symbol tells: the bits it takes (its code and the extra
 // bits after it) in the low six bits, what comes next in the flags, the
 // count of extra bits, and from bit 16 on the symbol's value: a literal's
-// byte, or the least length or distance that its code stands for, to
-// which the extra bits add. Six bits for the bits taken, although 28 is
+// byte, the least length that its code stands for, to which the extra
+// bits add, or a distance's symbol. Six bits for the bits taken, although 28 is
 // the most, so that a shift by them needs no masking on processors that
 // shift by the count's low six bits.
 using Decoded = std::uint32_t;
@@ -42,9 +42,15 @@ constexpr Decoded not_allowed = 1u << 8;  // a symbol no stream may use, or no c
 // In a table: the code is longer than the table's bits, so decoded bit by bit.
 constexpr Decoded longer_code = 1u << 9;
 constexpr unsigned extra_shift = 10;
+constexpr Decoded extra_mask = 15;
+// In a literal/length table: a whole match, its length less 3 in the
+// value's low byte and its distance's symbol in the next, the extra bits
+// those of the distance (see Code::fold_distances).
+constexpr Decoded whole_match = 1u << 14;
 // In a literal/length table: two literals, the first in the value's low
 // byte (see Code::fold_literals).
 constexpr Decoded two_literals = 1u << 15;
+constexpr Decoded not_literal = distance_follows | block_ends | not_allowed | longer_code | whole_match;
 constexpr unsigned value_shift = 16;
 
 unsigned value_of(Decoded decoded) { return decoded >> value_shift; }
@@ -52,7 +58,7 @@ unsigned bits_taken(Decoded decoded) { return decoded & taken_mask; }
 
 // The extra bits after the symbol's code, at the start of bits.
 std::uint32_t extra_value(std::uint64_t bits, Decoded decoded) {
-  const unsigned extra = decoded >> extra_shift & 31;
+  const unsigned extra = decoded >> extra_shift & extra_mask;
   return static_cast<std::uint32_t>(bits >> (bits_taken(decoded) - extra)) & ((1u << extra) - 1);
 }
 
@@ -76,7 +82,7 @@ constexpr std::array<Decoded, litlen_symbols> litlen_kinds = [] {
 constexpr std::array<Decoded, distance_symbols> distance_kinds = [] {
   std::array<Decoded, distance_symbols> kinds{};
   for (unsigned symbol = 0; symbol <= last_distance_symbol; ++symbol) {
-    kinds[symbol] = with_extra(distance_bases[symbol], distance_extra_bits[symbol]);
+    kinds[symbol] = with_extra(symbol, distance_extra_bits[symbol]);
   }
   for (unsigned symbol = last_distance_symbol + 1; symbol < distance_symbols; ++symbol) kinds[symbol] = not_allowed;
   return kinds;
@@ -210,7 +216,6 @@ class Code {
   // decoded in one step. The slots are taken from the last, so that the
   // entry of the second literal, at a lower slot, is not a fold yet.
   void fold_literals() {
-    constexpr Decoded not_literal = distance_follows | block_ends | not_allowed | longer_code;
     for (std::size_t slot = table_.size(); slot-- > 0;) {
       const Decoded literal = table_[slot];
       if ((literal & not_literal) != 0) continue;
@@ -218,6 +223,28 @@ class Code {
       const Decoded next = table_[slot >> used];
       if ((next & not_literal) != 0 || bits_taken(next) > table_bits - used) continue;
       table_[slot] = (value_of(literal) | value_of(next) << 8) << value_shift | two_literals | (used + bits_taken(next));
+    }
+  }
+
+  // Folds into this (a literal/length code's) table every match whose
+  // length code, its extra bits and its distance code all fit in the
+  // table's bits: the entry then holds the length and the distance's
+  // symbol and takes the distance's extra bits too, so that the match is
+  // decoded in one step. Done after fold_literals(), which leaves lengths
+  // as they are.
+  void fold_distances(const Code& distance) {
+    for (std::size_t slot = 0; slot < table_.size(); ++slot) {
+      const Decoded length = table_[slot];
+      if ((length & (not_literal | two_literals)) != distance_follows) continue;
+      const unsigned used = bits_taken(length);
+      if (used >= table_bits) continue;
+      const Decoded match_distance = distance.look_up(slot >> used);
+      if ((match_distance & (not_allowed | longer_code)) != 0) continue;
+      const unsigned distance_extra = match_distance >> extra_shift & extra_mask;
+      if (bits_taken(match_distance) - distance_extra > table_bits - used) continue;
+      const unsigned whole_length = value_of(length) + extra_value(slot, length);
+      table_[slot] = ((whole_length - 3) | value_of(match_distance) << 8) << value_shift | whole_match |
+                     distance_extra << extra_shift | (used + bits_taken(match_distance));
     }
   }
 
@@ -251,9 +278,11 @@ class Code {
     return reversed;
   }
 
-  std::array<Decoded, 1u << table_bits> table_{};
+  // Left unset until build(), which sets every slot of the table and the
+  // entries of every symbol that has a code, the only ones read.
+  std::array<Decoded, 1u << table_bits> table_;
   std::array<std::uint16_t, longest_code + 1> counts_{};
-  std::array<Decoded, litlen_symbols> sorted_{};  // by code
+  std::array<Decoded, litlen_symbols> sorted_;  // by code
 };
 
 struct Codes {
@@ -264,6 +293,7 @@ struct Codes {
 bool build_codes(Codes& codes, std::span<const std::uint8_t> litlen, std::span<const std::uint8_t> distance) {
   if (!codes.litlen.build(litlen, litlen_kinds) || !codes.distance.build(distance, distance_kinds)) return false;
   codes.litlen.fold_literals();
+  codes.litlen.fold_distances(codes.distance);
   return true;
 }
 
@@ -353,10 +383,12 @@ bool repeats(const std::uint8_t* to, std::size_t distance, std::size_t count, st
     const std::uint64_t differ = load_word(to) ^ load_word(from);
     return (differ & ((std::uint64_t{1} << (count * 8)) - 1)) == 0;
   }
+  const std::uint64_t last_differ = load_word(to + count - 8) ^ load_word(from + count - 8);
+  if (count <= 16) return ((load_word(to) ^ load_word(from)) | last_differ) == 0;
   for (std::size_t i = 0; i + 8 < count; i += 8) {
     if (load_word(to + i) != load_word(from + i)) return false;
   }
-  return load_word(to + count - 8) == load_word(from + count - 8);
+  return last_differ == 0;
 }
 
 // Decodes the symbols of a block up to and including its end, each
@@ -369,7 +401,9 @@ bool repeats(const std::uint8_t* to, std::size_t distance, std::size_t count, st
 // several symbols. Literals, the most common symbols, are told apart from
 // the rest by one test.
 bool decode_symbols(Bits& bits, const Codes& codes, Expected& expected) {
-  constexpr unsigned longest_litlen_bits = longest_code + 5;
+  // A literal or length with its extra bits, or a whole match in the
+  // table, whichever may take more.
+  constexpr unsigned longest_litlen_bits = std::max(longest_code + 5, Code::table_bits + 13);
   constexpr unsigned longest_distance_bits = longest_code + 13;
   const std::uint8_t* const bytes = expected.bytes;
   const std::size_t size = expected.size;
@@ -377,36 +411,44 @@ bool decode_symbols(Bits& bits, const Codes& codes, Expected& expected) {
   for (;;) {
     if (bits.left() < longest_litlen_bits && !bits.refill()) return false;
     Decoded litlen = codes.litlen.look_up(bits.word());
-    if ((litlen & (distance_follows | block_ends | not_allowed | longer_code)) != 0) {
-      if ((litlen & longer_code) != 0) litlen = codes.litlen.decode_long(bits.word());
-      if ((litlen & not_allowed) != 0) return false;
-      if ((litlen & block_ends) != 0) {
-        bits.consume(bits_taken(litlen));
-        expected.given = given;
-        return !bits.beyond_end();
-      }
-    }
-    if ((litlen & distance_follows) == 0) {
+    std::size_t length = 0;
+    std::size_t back = 0;
+    if ((litlen & whole_match) != 0) {
+      length = (value_of(litlen) & 0xff) + 3;
+      back = distance_bases[value_of(litlen) >> 8] + extra_value(bits.word(), litlen);
       bits.consume(bits_taken(litlen));
-      if ((litlen & two_literals) != 0) {
-        if (size - given < 2 || (bytes[given] | unsigned{bytes[given + 1]} << 8) != value_of(litlen)) return false;
-        given += 2;
-      } else {
-        if (given == size || bytes[given] != value_of(litlen)) return false;
-        ++given;
+    } else {
+      if ((litlen & not_literal) != 0) {
+        if ((litlen & longer_code) != 0) litlen = codes.litlen.decode_long(bits.word());
+        if ((litlen & not_allowed) != 0) return false;
+        if ((litlen & block_ends) != 0) {
+          bits.consume(bits_taken(litlen));
+          expected.given = given;
+          return !bits.beyond_end();
+        }
       }
-      continue;
+      if ((litlen & distance_follows) == 0) {
+        bits.consume(bits_taken(litlen));
+        if ((litlen & two_literals) != 0) {
+          if (size - given < 2 || (bytes[given] | unsigned{bytes[given + 1]} << 8) != value_of(litlen)) return false;
+          given += 2;
+        } else {
+          if (given == size || bytes[given] != value_of(litlen)) return false;
+          ++given;
+        }
+        continue;
+      }
+      length = value_of(litlen) + extra_value(bits.word(), litlen);
+      bits.consume(bits_taken(litlen));
+      if (bits.left() < longest_distance_bits && !bits.refill()) return false;
+      Decoded distance = codes.distance.look_up(bits.word());
+      if ((distance & (not_allowed | longer_code)) != 0) {
+        if ((distance & longer_code) != 0) distance = codes.distance.decode_long(bits.word());
+        if ((distance & not_allowed) != 0) return false;
+      }
+      back = distance_bases[value_of(distance)] + extra_value(bits.word(), distance);
+      bits.consume(bits_taken(distance));
     }
-    const std::size_t length = value_of(litlen) + extra_value(bits.word(), litlen);
-    bits.consume(bits_taken(litlen));
-    if (bits.left() < longest_distance_bits && !bits.refill()) return false;
-    Decoded distance = codes.distance.look_up(bits.word());
-    if ((distance & (not_allowed | longer_code)) != 0) {
-      if ((distance & longer_code) != 0) distance = codes.distance.decode_long(bits.word());
-      if ((distance & not_allowed) != 0) return false;
-    }
-    const std::size_t back = value_of(distance) + extra_value(bits.word(), distance);
-    bits.consume(bits_taken(distance));
     if (back > given || length > size - given || !repeats(bytes + given, back, length, size - given)) return false;
     given += length;
   }
