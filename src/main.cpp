@@ -1,7 +1,5 @@
 // trund on Linux: --help and --version, else the host machine behind the
 // seam, then start-up, the main sequence and the end.
-#include <utility>
-
 #include "check/main_sequence.h"
 #include "host_options.h"
 #include "services/platform/host/drive_map.h"
@@ -18,11 +16,10 @@ int main(int argc, char** argv) {
   using namespace trund;
   if (const auto status = answer_host_option(argc, argv, stdout)) return *status;
   host::Terminal terminal;
-  host::DriveMap drives = host::DriveMap::from_environment();
-  host::HostFiles files(drives, terminal.device());
+  host::HostFiles files(host::DriveMap::from_environment(), terminal.device());
   host::HostProcess process([&terminal] { terminal.discard_typeahead_and_wait_key(); },
                             [&terminal] { terminal.give_back(); });
-  host::HostPrograms programs(std::move(drives), [&terminal] { terminal.release_for_child(); },
+  host::HostPrograms programs(files.drives(), [&terminal] { terminal.release_for_child(); },
                               [&terminal] { terminal.reclaim_after_child(); });
   host::HostClock clock;
   host::HostDisplay display(terminal);

@@ -3,9 +3,11 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include "services/byte_source.h"
 #include "services/file_input.h"
@@ -37,7 +39,14 @@ struct FileInput::Channels {
   // One slot per channel, empty while it is closed: a run opens one
   // channel at a time, so only that one is ever set up.
   std::array<std::unique_ptr<Channel>, last_channel - first_channel + 1> table;
+  std::size_t open_count = 0;  // slots set, so that closing them all stops after the last
   std::optional<std::int16_t> selected;
+
+  // Sets up a closed valid channel.
+  void open(std::int16_t channel, std::unique_ptr<Channel> opened) {
+    slot(channel) = std::move(opened);
+    ++open_count;
+  }
 
   static bool valid(std::int16_t channel) { return channel >= first_channel && channel <= last_channel; }
   // The slot of a valid channel.

@@ -10,9 +10,11 @@ namespace trund {
 Outcome<> FileInput::close_all() {
   std::optional<ErrorNumber> first_failure;
   for (std::unique_ptr<Channel>& slot : channels_->table) {
+    if (channels_->open_count == 0) break;
     if (!slot) continue;
     // Freed whatever the close answers.
     const std::unique_ptr<Channel> channel = std::move(slot);
+    --channels_->open_count;
     if (channel->kind != ChannelKind::through_dos) continue;
     const platform::Answer<platform::Done> closed = files_.close(channel->handle);
     if (succeeded(closed) || first_failure) continue;

@@ -104,8 +104,9 @@ Outcome<> FileInput::open_for_input(const Text& name, std::int16_t channel) {
       return fail(error::device_unavailable);
     case BuiltIn::keyboard:
     case BuiltIn::serial:
-      channels_->slot(channel) = std::make_unique<Channel>(
-          Channel{*device == BuiltIn::keyboard ? ChannelKind::keyboard : ChannelKind::serial, 0, 0, ByteSource()});
+      channels_->open(channel, std::make_unique<Channel>(Channel{
+                                   *device == BuiltIn::keyboard ? ChannelKind::keyboard : ChannelKind::serial, 0, 0,
+                                   ByteSource()}));
       break;
   }
   return {};
@@ -135,9 +136,9 @@ Outcome<> FileInput::open_through_dos(const Text& full_name, std::int16_t channe
     const platform::Answer<platform::Done> switched = files_.set_device_information(handle, raw);
     if (!succeeded(switched)) return abandon(refusal_number(files_, process_, switched, error::device_io_error));
   }
-  channels_->slot(channel) = std::make_unique<Channel>(
-      Channel{ChannelKind::through_dos, handle, static_cast<std::uint16_t>(word & kept_device_bits),
-              ByteSource(files_, process_, handle, character_device)});
+  channels_->open(channel, std::make_unique<Channel>(
+                               Channel{ChannelKind::through_dos, handle, static_cast<std::uint16_t>(word & kept_device_bits),
+                                       ByteSource(files_, process_, handle, character_device)}));
   return {};
 }
 

@@ -264,6 +264,17 @@ TEST_F(FileInputTest, CloseAllWithNothingOpenDoesNothing) {
   EXPECT_EQ(files.closed_handles.size(), 1u);
 }
 
+TEST_F(FileInputTest, CloseAllClosesEveryChannelOpenedSinceTheLastOne) {
+  files.add_file("C:\\WORK\\OTHER.TXT", "y");
+  for (int round = 1; round <= 2; ++round) {
+    completes(input.open_for_input(test_text("OTHER.TXT"), 255));
+    completes(input.open_for_input(test_text("DATA.TXT"), 1));
+    completes(input.close_all());
+    EXPECT_EQ(files.closed_handles.size(), 2u * static_cast<unsigned>(round)) << "round " << round;
+    EXPECT_EQ(failure_of([&] { return input.select_input_channel(255); }), 52) << "round " << round;
+  }
+}
+
 TEST_F(FileInputTest, AReadFailureLeavesTheChannelOpen) {
   EXPECT_EQ(open("DATA.TXT"), 0);
   files.refuse(sim::Call::read, "C:\\WORK\\DATA.TXT", platform::DosError{5});

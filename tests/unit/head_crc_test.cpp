@@ -14,7 +14,7 @@ namespace trund::stand_in {
 namespace {
 
 // Heads split into runs on several threads, at sizes where the runs
-// change (8 MiB a run) and ends that are no whole 128 KiB piece, give the
+// change (2 MiB a run) and ends that are no whole 128 KiB piece, give the
 // CRC-32 of one pass; a head longer than the file gives none.
 TEST(CrcOfHead, RunsOnSeveralThreadsJoinToTheCrcOfOnePass) {
   constexpr std::uint64_t mib = 1 << 20;
@@ -25,7 +25,7 @@ TEST(CrcOfHead, RunsOnSeveralThreadsJoinToTheCrcOfOnePass) {
   const std::string path = tree.file("f", bytes);
   const int descriptor = ::open(path.c_str(), O_RDONLY);
   ASSERT_GE(descriptor, 0);
-  for (const std::uint64_t size : {std::uint64_t{0}, std::uint64_t{1}, 8 * mib - 1, 16 * mib, 16 * mib + 1,
+  for (const std::uint64_t size : {std::uint64_t{0}, std::uint64_t{1}, 2 * mib - 1, 2 * mib, 8 * mib - 1, 16 * mib, 16 * mib + 1,
                                    26 * mib + 5}) {
     const auto expected =
         static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(size)));

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "host_tree.h"
 
 namespace trund::host {
@@ -132,6 +134,26 @@ TEST(HostPathsOneListing, ANameInTheWorkingDirectoryFindsTheEntryTheRuleFinds) {
   EXPECT_EQ(found("C:\\WORK\\TRUND.CFG"), tree.path("work/Trund.cfg"));
   std::filesystem::remove(tree.path("work/Trund.cfg"));
   EXPECT_EQ(found("C:\\WORK\\TRUND.CFG"), tree.path("work/trund.cfg"));
+}
+
+// A listing longer than one read of the directory, with case twins in
+// every read: the best twin so far is kept, though each later read reuses
+// the buffer it was read into.
+TEST(HostPathsOneListing, TheBestTwinOutlivesTheLaterReadsOfALongListing) {
+  const testing::HostTree tree;
+  const std::string letters = "ABCDEFGHIJ";
+  const std::string tail(100, '0');  // no case: every variant is as long
+  for (unsigned lower = 1; lower < (1u << letters.size()); ++lower) {  // all but the exact spelling
+    std::string name = letters;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+      if ((lower >> (name.size() - 1 - i)) & 1u) name[i] = static_cast<char>(name[i] - 'A' + 'a');
+    }
+    tree.file("work/" + name + tail, "");
+  }
+  const DriveMap drives("C=" + tree.root(), tree.path("work"));
+  const auto answer = locate(drives, "C:\\WORK\\" + letters + tail);
+  ASSERT_TRUE(succeeded(answer));
+  EXPECT_EQ(std::get<HostLocation>(answer).path, tree.path("work/ABCDEFGHIj" + tail));
 }
 
 // A directory that may be searched but not read cannot be listed: the entry

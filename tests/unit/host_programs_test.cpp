@@ -115,7 +115,8 @@ TEST_F(HostProgramsTest, WithoutComspecTheBundledInterpreterBesideTheExecutableR
   const fs::path saved = fs::current_path();
   fs::current_path(tree.root());
   ASSERT_EQ(setenv("TRUND_DRIVES", ("C=" + tree.root()).c_str(), 1), 0);
-  HostPrograms host = programs(DriveMap("C=" + tree.root(), tree.root()));
+  const DriveMap drives("C=" + tree.root(), tree.root());
+  HostPrograms host = programs(drives);
   const std::string nothing = describe(host.execute(request("\\COMMAND.COM", "")));
   // Not archived by this run: the interpreter's del keeps it.
   const std::string kept = describe(host.execute(request("\\COMMAND.COM", "del OLD.LOG")));

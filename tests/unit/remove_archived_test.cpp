@@ -3,6 +3,7 @@
 // what del had it do.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -101,6 +102,10 @@ class MemoryHost final : public RotationHost {
     done.push_back(why == Wait::for_lookups ? "pause" : "wait");
     file_waiting_ = file_waiting_ || s_.open_waits_in_pause;
     copy_waiting_ = s_.copy_open_waits_in_pause;
+  }
+  void pause_doing(Wait why, const std::function<void()>& meanwhile) override {
+    meanwhile();
+    pause(why);
   }
 
   std::vector<std::string> done;
@@ -206,6 +211,16 @@ std::vector<Case> cases() {
     Situation s = with(archived_head);
     s.crc = 0xBAD;
     add("its archived part rewritten", s, Kind::kept, {"lease"}, "rewritten");
+  }
+  {
+    Situation s = with(archived_all);
+    s.crc = 0xBAD;
+    add("as long as archived, its archived part rewritten: read again in the pause, the name brought back", s,
+        Kind::kept, {"lease", "move aside", "pause", "bring back"}, "rewritten); kept for the next run");
+    s.bring_back_works = false;
+    add("... and a new file took the name meanwhile: kept under the hidden name, which is told", s, Kind::kept,
+        {"lease", "move aside", "pause", "bring back"}, "rewritten), and a new file took its name meanwhile; kept "
+        "as /logs/.trund-old-1");
   }
   {
     Situation s = with(archived_all);

@@ -347,8 +347,18 @@ void HostRotation::drop_copy() {
   copy_.clear();
 }
 
-void HostRotation::pause(Wait why) {
-  std::this_thread::sleep_for(why == Wait::for_lookups ? settle_time : one_line_time);
+namespace {
+
+std::chrono::milliseconds pause_time(Wait why) { return why == Wait::for_lookups ? settle_time : one_line_time; }
+
+}  // namespace
+
+void HostRotation::pause(Wait why) { std::this_thread::sleep_for(pause_time(why)); }
+
+void HostRotation::pause_doing(Wait why, const std::function<void()>& meanwhile) {
+  const auto until = std::chrono::steady_clock::now() + pause_time(why);
+  meanwhile();
+  std::this_thread::sleep_until(until);
 }
 
 }  // namespace trund::stand_in

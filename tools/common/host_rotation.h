@@ -40,6 +40,7 @@ class HostRotation final : public RotationHost {
   Step sync_copy() override;
   void drop_copy() override;
   void pause(Wait why) override;
+  void pause_doing(Wait why, const std::function<void()>& meanwhile) override;
 
  private:
   std::string path_;

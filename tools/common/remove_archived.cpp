@@ -15,27 +15,42 @@ Removal kept(std::string message) { return {Removal::Kind::kept, std::move(messa
 
 bool same_file(const FileFacts& a, const FileFacts& b) { return a.device == b.device && a.inode == b.inode; }
 
+constexpr const char* changed = "File changed since it was archived";
+
 // Why the file (the open one, and the one its name leads to) is no
-// longer what was archived, if it is not.
+// longer the one that was archived, or shorter, if so.
 std::optional<std::string> not_the_archived_file(RotationHost& host, const ArchivedHead& head) {
-  const std::string changed = "File changed since it was archived";
   const FileFacts file = host.opened();
   const auto named = host.named();
   if (file.device != head.device || file.inode != head.inode || !named || !same_file(*named, file)) {
-    return changed + " (another file has its name now)" + next_run;
+    return changed + std::string(" (another file has its name now)") + next_run;
   }
-  if (file.size < head.size) return changed + " (it is shorter now)" + next_run;
-  if (host.head_crc(head.size) != head.crc) return changed + " (its archived part was rewritten)" + next_run;
+  if (file.size < head.size) return changed + std::string(" (it is shorter now)") + next_run;
+  return std::nullopt;
+}
+
+// Why the archived part is no longer what was archived, if so: its bytes
+// read again give another CRC-32.
+std::optional<std::string> head_rewritten(RotationHost& host, const ArchivedHead& head) {
+  if (host.head_crc(head.size) != head.crc) return changed + std::string(" (its archived part was rewritten)") + next_run;
   return std::nullopt;
 }
 
 // The steps below answer none when a writer opened the file meanwhile and
 // the file is as it was: a later try may succeed.
 
-std::optional<Removal> remove_whole(RotationHost& host) {
+std::optional<Removal> remove_whole(RotationHost& host, const ArchivedHead& head) {
   if (host.open_waiting(Leased::file)) return std::nullopt;
   if (const Step step = host.set_aside(false); !step.done) return kept(step.why);
-  host.pause(Wait::for_lookups);
+  // The head is read again during the pause: under the lease nothing can
+  // change it, and the file goes only after the pause, once it is known.
+  std::optional<std::string> rewritten;
+  host.pause_doing(Wait::for_lookups, [&] { rewritten = head_rewritten(host, head); });
+  if (rewritten) {
+    if (host.bring_back().done) return kept(*rewritten);
+    return kept(changed + std::string(" (its archived part was rewritten), and a new file took its name meanwhile; "
+                                      "kept as ") + host.aside_path());
+  }
   if (host.open_waiting(Leased::file)) {
     if (host.bring_back().done) return std::nullopt;
     return kept("File is in use (a program opened it while it was removed); kept as " + host.aside_path());
@@ -83,7 +98,9 @@ std::optional<Removal> replace_with_tail(RotationHost& host, std::uint64_t archi
 // held; none when a writer opened it meanwhile and a later try may succeed.
 std::optional<Removal> with_lease_held(RotationHost& host, const ArchivedHead& head) {
   const bool grew = host.opened().size > head.size;
-  return grew ? replace_with_tail(host, head.size) : remove_whole(host);
+  if (!grew) return remove_whole(host, head);
+  if (auto why = head_rewritten(host, head)) return kept(*why);
+  return replace_with_tail(host, head.size);
 }
 
 std::string cannot_hold_still(LeaseAnswer lease) {
@@ -195,6 +212,7 @@ Removal remove_archived(RotationHost& host) {
     }
     if (auto why = not_the_archived_file(host, *record)) return kept(*why);
     if (lease != LeaseAnswer::held) {
+      if (auto why = head_rewritten(host, *record)) return kept(*why);
       if (auto removal = remove_head_in_place(host, *record, host.opened(), lease)) return *removal;
     }
     if (auto removal = with_lease_held(host, *record)) return *removal;
@@ -206,6 +224,7 @@ Removal remove_archived(RotationHost& host) {
   // Writers opened it on every try (a burst of lines): what holds for
   // writers that keep it open holds for them.
   if (auto why = not_the_archived_file(host, *record)) return kept(*why);
+  if (auto why = head_rewritten(host, *record)) return kept(*why);
   if (auto removal = remove_head_in_place(host, *record, host.opened(), LeaseAnswer::writers_have_it)) return *removal;
   if (auto removal = with_lease_held(host, *record)) return *removal;
   return kept("File is in use by programs that open it all the time" + std::string(next_run));

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -124,6 +125,9 @@ class RotationHost {
   // before the name was changed to reach the lease (for_lookups), or for
   // a writer that opens the file for one line to be done (for_a_writer).
   virtual void pause(Wait why) = 0;
+  // The same pause, counted from before `meanwhile`, which is done first:
+  // work that takes part of the pause instead of adding to it.
+  virtual void pause_doing(Wait why, const std::function<void()>& meanwhile) = 0;
 };
 
 }  // namespace trund::stand_in

@@ -38,10 +38,10 @@ bool has_dot_component(std::string_view path) {
 // with it: the kernel's working directory has no link in it.
 bool free_of_links(const std::string& path, std::string_view working_directory) {
   for (std::size_t end = path.find('/', 1);; end = path.find('/', end + 1)) {
-    const std::string leading = path.substr(0, end);
+    const std::string_view leading = std::string_view(path).substr(0, end);
     if (!below(leading, working_directory)) {
       char first_byte = 0;
-      if (readlink(leading.c_str(), &first_byte, 1) >= 0 || errno != EINVAL) return false;
+      if (readlink(std::string(leading).c_str(), &first_byte, 1) >= 0 || errno != EINVAL) return false;
     }
     if (end == std::string::npos) return true;
   }
@@ -52,6 +52,7 @@ bool free_of_links(const std::string& path, std::string_view working_directory) 
 // gives; else with repeated and trailing "/" removed.
 std::string canonical_directory(std::string_view dir, std::string_view working_directory) {
   std::string tidy;
+  tidy.reserve(dir.size());
   for (const char byte : dir) {
     if (byte == '/' && !tidy.empty() && tidy.back() == '/') continue;
     tidy.push_back(byte);
@@ -119,9 +120,15 @@ DriveMap DriveMap::from_environment() {
 }
 
 std::optional<std::string> DriveMap::directory(std::uint8_t letter) const {
+  const std::optional<std::string_view> found = directory_in_map(letter);
+  if (!found) return std::nullopt;
+  return std::string(*found);
+}
+
+std::optional<std::string_view> DriveMap::directory_in_map(std::uint8_t letter) const {
   const auto found = directories_.find(upper(letter));
   if (found == directories_.end()) return std::nullopt;
-  return found->second;
+  return std::string_view(found->second);
 }
 
 std::optional<std::string> DriveMap::current_directory(std::uint8_t letter) const {

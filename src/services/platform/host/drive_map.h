@@ -32,6 +32,8 @@ class DriveMap {
 
   // The host directory of a drive letter (either case); none when unmapped.
   std::optional<std::string> directory(std::uint8_t letter) const;
+  // The same directory as the map holds it, valid while the map lives.
+  std::optional<std::string_view> directory_in_map(std::uint8_t letter) const;
 
   // The upper-case letter of the current drive: the mapped drive whose
   // directory holds the working directory (the deepest one wins), else the

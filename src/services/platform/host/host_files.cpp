@@ -36,9 +36,9 @@ std::optional<unsigned> open_controlling_terminal() {
 
 bool character_device_mode(mode_t mode) { return S_ISCHR(mode) || S_ISFIFO(mode) || S_ISSOCK(mode); }
 
-bool is_character_device(const std::string& path) {
+bool is_character_device(const char* path) {
   struct stat info {};
-  return stat(path.c_str(), &info) == 0 && S_ISCHR(info.st_mode);
+  return stat(path, &info) == 0 && S_ISCHR(info.st_mode);
 }
 
 // A read that waits like a DOS read, also on a descriptor that another
@@ -152,14 +152,15 @@ platform::Answer<platform::Handle> HostFiles::open(const std::string& full_name,
   if (location.kind == HostLocation::Kind::missing) {
     return refuse<platform::Handle>(platform::DosError{platform::dos_error::file_not_found});
   }
-  std::string path = location.path;
+  // A device's host path is a literal, so it ends in a NUL as well.
+  const char* path = location.path.c_str();
   if (location.kind == HostLocation::Kind::device) {
     if (!location.device->host_path) {
       return refuse<platform::Handle>(platform::character_device_critical_error(platform::critical_code::not_ready));
     }
-    path = std::string(*location.device->host_path);
+    path = location.device->host_path->data();
   }
-  const int fd = ::open(path.c_str(), flags);
+  const int fd = ::open(path, flags);
   if (fd < 0) {
     const int host_error = errno;
     return refuse<platform::Handle>(refusal_for(host_error, is_character_device(path)));

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <climits>
 #include <vector>
 
 #include "services/name_bytes.h"
@@ -32,10 +33,16 @@ constexpr std::array<DosDevice, 12> dos_devices{{
     {"CLOCK$", std::nullopt},
 }};
 
-std::string joined(const std::string& dir, std::string_view name) {
-  std::string path = dir;
+void append_component(std::string& path, std::string_view name) {
   if (path.empty() || path.back() != '/') path.push_back('/');
   path.append(name);
+}
+
+std::string joined(std::string_view dir, std::string_view name) {
+  std::string path;
+  path.reserve(dir.size() + 1 + name.size());
+  path.append(dir);
+  append_component(path, name);
   return path;
 }
 
@@ -106,10 +113,15 @@ Match exact_entry(const std::string& exact) {
 // may be searched but not read is then asked about the exact entry.
 Match match_entry(const std::string& dir, std::string_view name, std::string_view known_missing,
                   bool exact_first) {
-  const std::string exact = joined(dir, name);
-  const bool exact_asked = exact_first && exact != known_missing;
+  // Built only when asked about: a listing alone needs no exact path.
+  std::optional<std::string> exact;
+  const auto exact_unknown = [&] {
+    if (!exact) exact = joined(dir, name);
+    return *exact != known_missing;
+  };
+  const bool exact_asked = exact_first && exact_unknown();
   if (exact_asked) {
-    Match match = exact_entry(exact);
+    Match match = exact_entry(*exact);
     if (match.path || match.refusal) return match;
   }
 
@@ -117,19 +129,24 @@ Match match_entry(const std::string& dir, std::string_view name, std::string_vie
   // directory on PATH, is otherwise only looked through.
   const bool alias_possible = may_be_alias(name);
   std::vector<std::string> entries;
-  std::optional<std::string> first;
+  // The best match so far, kept on the stack: a listed name outlives
+  // neither its buffer nor the next read into it. A case twin is as long
+  // as the name.
+  std::array<char, NAME_MAX + 1> first_bytes{};
+  std::optional<std::string_view> first;
   EntryKind first_kind = EntryKind::not_known;
   const int error = for_each_entry(dir, [&](std::string_view candidate, unsigned char type) {
     // An exact entry listed is the exact match that was not asked about.
-    if (equal_ignoring_case(candidate, name) && (!first || candidate == name || (*first != name && candidate < *first))) {
-      first = std::string(candidate);
+    if (equal_ignoring_case(candidate, name) && candidate.size() <= NAME_MAX &&
+        (!first || candidate == name || (*first != name && candidate < *first))) {
+      first = std::string_view(first_bytes.data(), candidate.copy(first_bytes.data(), candidate.size()));
       first_kind = kind_of_entry_type(type);
     }
     if (alias_possible) entries.emplace_back(candidate);
   });
   if (error != 0) {
-    if (!exact_asked && exact != known_missing) {
-      if (Match match = exact_entry(exact); match.path) return match;
+    if (!exact_asked && exact_unknown()) {
+      if (Match match = exact_entry(*exact); match.path) return match;
     }
     return {std::nullopt, EntryKind::not_known, lookup_refusal(error)};
   }
@@ -143,14 +160,14 @@ Match match_entry(const std::string& dir, std::string_view name, std::string_vie
   return {};
 }
 
-bool is_directory(const std::string& path) {
+bool is_directory(const char* path) {
   struct stat info {};
-  return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+  return stat(path, &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 bool leads_to_directory(const Match& match) {
   if (match.kind != EntryKind::not_known) return match.kind == EntryKind::directory;
-  return is_directory(*match.path);
+  return is_directory(match.path->c_str());
 }
 
 platform::DosError path_not_found() { return platform::DosError{platform::dos_error::path_not_found}; }
@@ -194,6 +211,23 @@ std::optional<DosDevice> dos_device(std::string_view last_component) {
 
 namespace {
 
+// How many components path has when components begins with all of them;
+// none when it does not, or when path has none.
+std::optional<std::size_t> leading_components(const std::vector<std::string_view>& components, std::string_view path) {
+  std::size_t count = 0;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= path.size(); ++i) {
+    if (i < path.size() && !is_separator(path[i])) continue;
+    if (i > start) {
+      if (count == components.size() || components[count] != path.substr(start, i - start)) return std::nullopt;
+      ++count;
+    }
+    start = i + 1;
+  }
+  if (count == 0) return std::nullopt;
+  return count;
+}
+
 bool plain_component(std::string_view component) {
   return component != "." && component != ".." && component.find('\0') == std::string_view::npos;
 }
@@ -202,9 +236,9 @@ bool plain_component(std::string_view component) {
 // components, and where the lookup begins.
 struct Lookup {
   std::uint8_t drive;
-  std::string drive_directory;
+  std::string_view drive_directory;  // as the drive map holds it
   std::vector<std::string_view> components;
-  std::string start;         // the host directory the first looked-up component is in
+  std::string_view start;  // the host directory the first looked-up component is in
   std::size_t first_looked_up = 0;
 
   // One component to look up, so one listing settles it: the listing takes
@@ -223,20 +257,16 @@ struct Lookup {
 std::optional<Lookup> lookup_of(const DriveMap& drives, std::string_view full_name) {
   if (full_name.size() < 2 || full_name[1] != ':') return std::nullopt;
   const auto letter = static_cast<std::uint8_t>(full_name[0]);
-  std::optional<std::string> drive_directory = drives.directory(letter);
+  const std::optional<std::string_view> drive_directory = drives.directory_in_map(letter);
   if (!drive_directory) return std::nullopt;
-  Lookup lookup{letter, std::move(*drive_directory), components_of(full_name.substr(2)), "", 0};
-  lookup.start = lookup.drive_directory;
+  Lookup lookup{letter, *drive_directory, components_of(full_name.substr(2)), *drive_directory, 0};
 
   const std::optional<std::string> current = drives.current_directory(letter);
   if (!current || !drives.working_directory()) return lookup;
-  const std::vector<std::string_view> current_components = components_of(*current);
-  if (current_components.empty() || lookup.components.size() < current_components.size() ||
-      !std::equal(current_components.begin(), current_components.end(), lookup.components.begin())) {
-    return lookup;
-  }
+  const std::optional<std::size_t> shared = leading_components(lookup.components, *current);
+  if (!shared) return lookup;
   lookup.start = *drives.working_directory();
-  lookup.first_looked_up = current_components.size();
+  lookup.first_looked_up = *shared;
   return lookup;
 }
 
@@ -250,8 +280,8 @@ platform::Answer<HostLocation> locate(const DriveMap& drives, std::string_view f
   // Below the drive's directory a lookup finds out whether it is there;
   // the drive itself, and a device name right in it, need asking.
   const bool looked_up_below = components.size() > 1 || (components.size() == 1 && !dos_device(components[0]));
-  if (!looked_up_below && !is_directory(lookup->drive_directory)) return path_not_found();
-  std::string path = lookup->start;
+  if (!looked_up_below && !is_directory(std::string(lookup->drive_directory).c_str())) return path_not_found();
+  std::string path(lookup->start);
   for (std::size_t i = lookup->first_looked_up; i < components.size(); ++i) {
     const std::string_view component = components[i];
     if (!plain_component(component)) return path_not_found();
@@ -269,7 +299,7 @@ platform::Answer<HostLocation> locate(const DriveMap& drives, std::string_view f
       return HostLocation{HostLocation::Kind::missing, joined(path, component), std::nullopt};
     }
     if (!last && !leads_to_directory(match)) return path_not_found();
-    path = *match.path;
+    path = std::move(*match.path);
   }
   return HostLocation{HostLocation::Kind::entry, path, std::nullopt};
 }
@@ -277,10 +307,10 @@ platform::Answer<HostLocation> locate(const DriveMap& drives, std::string_view f
 std::optional<std::string> path_as_written(const DriveMap& drives, std::string_view full_name) {
   const std::optional<Lookup> lookup = lookup_of(drives, full_name);
   if (!lookup || lookup->components.size() == lookup->first_looked_up || lookup->one_listing()) return std::nullopt;
-  std::string path = lookup->start;
+  std::string path(lookup->start);
   for (std::size_t i = lookup->first_looked_up; i < lookup->components.size(); ++i) {
     if (!plain_component(lookup->components[i])) return std::nullopt;
-    path = joined(path, lookup->components[i]);
+    append_component(path, lookup->components[i]);
   }
   if (dos_device(lookup->components.back())) return std::nullopt;
   if (const auto mapped = drives.names().host_name(lookup->drive, lookup->components)) {

@@ -61,8 +61,9 @@ std::string tail_text(const std::vector<std::uint8_t>& tail) {
 
 }  // namespace
 
-HostPrograms::HostPrograms(DriveMap drives, std::function<void()> before_child, std::function<void()> after_child)
-    : drives_(std::move(drives)), before_child_(std::move(before_child)), after_child_(std::move(after_child)) {}
+HostPrograms::HostPrograms(const DriveMap& drives, std::function<void()> before_child,
+                           std::function<void()> after_child)
+    : drives_(drives), before_child_(std::move(before_child)), after_child_(std::move(after_child)) {}
 
 platform::ParsedFileName HostPrograms::parse_file_name(std::string_view text, std::uint8_t mode) {
   return parse_file_control_block(text, mode);

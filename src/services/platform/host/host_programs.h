@@ -20,8 +20,9 @@ namespace trund::host {
 class HostPrograms final : public platform::Programs {
  public:
   // before_child hands the terminal to the child, after_child takes it
-  // back; both run only around a child that is to be started.
-  HostPrograms(DriveMap drives, std::function<void()> before_child, std::function<void()> after_child);
+  // back; both run only around a child that is to be started. drives is
+  // kept by reference (the files' own map), so it outlives the programs.
+  HostPrograms(const DriveMap& drives, std::function<void()> before_child, std::function<void()> after_child);
 
   platform::ParsedFileName parse_file_name(std::string_view text, std::uint8_t mode) override;
   platform::Answer<platform::ChildEnd> execute(const platform::ExecRequest& request) override;
@@ -32,7 +33,7 @@ class HostPrograms final : public platform::Programs {
  private:
   platform::Answer<std::string> interpreter_on_host(const std::string& dos_path) const;
 
-  DriveMap drives_;
+  const DriveMap& drives_;
   std::function<void()> before_child_;
   std::function<void()> after_child_;
 };

@@ -60,7 +60,7 @@ NameMap::NameMap(std::optional<std::string_view> names_variable) {
 
 std::optional<std::string_view> NameMap::host_name(std::uint8_t drive,
                                                    const std::vector<std::string_view>& components) const {
-  if (components.empty()) return std::nullopt;
+  if (components.empty() || entries_.empty()) return std::nullopt;
   const std::vector<std::string_view> directory(components.begin(), components.end() - 1);
   for (const Entry* entry : entries_in(drive, directory)) {
     if (equal_ignoring_case(entry->dos_name, components.back())) return entry->host_name;
