@@ -103,7 +103,6 @@ AddOutcome add_locked_file(const std::string& archive_path, const std::string& a
   const struct stat& opened = locked.opened;
 
   ExpectedArchive expected{};
-  expected.workers = settings.workers;
   const EntrySource* entry_pointer = nullptr;
   std::optional<std::string> file_changed;
   bool recorded = false;
