@@ -11,6 +11,8 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -64,6 +66,29 @@ TEST_F(ArchiveRecordTest, KeptPrivatelyFoundForTheSameFileAndUsedOnce) {
   ASSERT_EQ(keep_record("/logs/calls.log", head), 0);
   drop_record("/logs/calls.log");
   EXPECT_FALSE(take_record("/logs/calls.log"));
+}
+
+TEST_F(ArchiveRecordTest, ThisRunIsTheGroupTheProcessIsInWhenAsked) {
+  const std::string own = this_run();
+  // A group led by a child, which this process then joins.
+  const pid_t leader = ::fork();
+  if (leader == 0) {
+    ::setpgid(0, 0);
+    ::pause();
+    ::_exit(0);
+  }
+  ASSERT_GT(leader, 0);
+  ::setpgid(leader, leader);
+  const bool joined = ::setpgid(0, leader) == 0;
+  const std::string joined_run = this_run();
+  ::setpgid(0, 0);
+  const std::string own_again = this_run();
+  ::kill(leader, SIGKILL);
+  ::waitpid(leader, nullptr, 0);
+  ASSERT_TRUE(joined);
+  EXPECT_EQ(joined_run.substr(0, joined_run.find('-')), std::to_string(leader));
+  EXPECT_NE(joined_run, own);
+  EXPECT_EQ(own_again, own);
 }
 
 TEST(RecordPlace, RootsUnderRunAUsersInTheirOwnRuntimeDirectoryElseTheirHome) {
@@ -179,7 +204,17 @@ class LeaderlessGroup {
   int member_input_ = -1;
 };
 
-TEST_F(ArchiveRecordTest, RecordsOfRunsWhoseGroupHasEndedAreRemovedByTheNextArchiver) {
+// As if ended runs' records were last removed longer ago than the interval.
+void age_records_sweep() {
+  const std::string stamp = *private_record_directory() + "/" + records_swept_name;
+  std::ofstream{stamp, std::ios::app};
+  const auto long_ago = std::chrono::system_clock::now() - records_sweep_interval - std::chrono::seconds(5);
+  const timespec times[2] = {{std::chrono::system_clock::to_time_t(long_ago), 0},
+                             {std::chrono::system_clock::to_time_t(long_ago), 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, stamp.c_str(), times, 0), 0);
+}
+
+TEST_F(ArchiveRecordTest, RecordsOfRunsWhoseGroupHasEndedAreRemovedByAnArchiverOnceTheIntervalHasPassed) {
   ASSERT_EQ(keep_record("/logs/calls.log", {1, 2, 3, 4}), 0);
   LeaderlessGroup group;
   ASSERT_GT(group.group(), 0);
@@ -190,11 +225,16 @@ TEST_F(ArchiveRecordTest, RecordsOfRunsWhoseGroupHasEndedAreRemovedByTheNextArch
   const std::string beside = leaderless + ".lock";
   std::ofstream(beside) << "";
 
+  age_records_sweep();
   ASSERT_EQ(keep_record("/logs/other.log", {1, 2, 3, 4}), 0);
   EXPECT_TRUE(std::filesystem::exists(leaderless)) << "a member of the run still lives";
   EXPECT_TRUE(std::filesystem::exists(beside));
 
   group.end();
+  ASSERT_EQ(keep_record("/logs/other.log", {1, 2, 3, 4}), 0);
+  EXPECT_TRUE(std::filesystem::exists(leaderless)) << "removed less than the interval ago: not listed again";
+
+  age_records_sweep();
   ASSERT_EQ(keep_record("/logs/other.log", {1, 2, 3, 4}), 0);
   EXPECT_FALSE(std::filesystem::exists(leaderless));
   EXPECT_FALSE(std::filesystem::exists(beside));

@@ -12,9 +12,10 @@ namespace {
 
 std::string compress_part(ChunkCompressor& compressor, const std::string& input, bool last) {
   std::vector<std::uint8_t> output(ChunkCompressor::bound(input.size()));
-  const std::size_t length = compressor.compress(
-      {reinterpret_cast<const std::uint8_t*>(input.data()), input.size()}, last, output);
-  return {reinterpret_cast<const char*>(output.data()), length};
+  const auto part =
+      compressor.compress({reinterpret_cast<const std::uint8_t*>(input.data()), input.size()}, last, output);
+  EXPECT_TRUE(part.gives_input) << input.size();
+  return {reinterpret_cast<const char*>(output.data()), part.length};
 }
 
 // Every length up to a few hundred bytes ends the last block at every bit

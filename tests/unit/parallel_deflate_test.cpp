@@ -1,5 +1,6 @@
 #include "pkzip/parallel_deflate.h"
 #include "pkzip/stream_check.h"
+#include "pkzip/stream_end.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -8,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "deflate_samples.h"
 
@@ -50,6 +52,7 @@ TEST(ParallelDeflate, StreamInflatesToTheFileAtEveryChunkEdge) {
       EXPECT_EQ(deflate.crc(), crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(size)));
       EXPECT_EQ(deflate.layout().final_block_appended, size % chunk == 0);
       EXPECT_EQ(deflate.layout().chunks.size(), (size + chunk - 1) / chunk);
+      EXPECT_TRUE(deflate.layout().every_chunk_inflates);
     }
   }
 }
@@ -61,22 +64,19 @@ struct MadeStream {
   StreamLayout layout;
 };
 
-MadeStream make_stream(const std::string& bytes) {
+MadeStream make_stream(const std::string& bytes, unsigned workers) {
   FILE* file = file_holding(bytes);
-  ParallelDeflate deflate(fileno(file), {.level = 6, .chunk_bytes = chunk, .workers = 3});
+  ParallelDeflate deflate(fileno(file), {.level = 6, .chunk_bytes = chunk, .workers = workers});
   std::string compressed = compress_all(deflate);
   return {file, compressed, deflate.layout()};
 }
 
-// The same file as one stream whose chunks are primed with the window
-// before them, as zlib can make it: matches reach back into the chunk
-// before. Inflated whole it gives the file, but it is not what the
-// archiver writes.
-MadeStream make_primed_stream(const std::string& bytes) {
-  MadeStream made{file_holding(bytes), "", {}};
+// The same file as chunks primed with the window before them, as zlib can
+// make them, each a whole stream: matches reach back into the chunk before.
+std::vector<std::string> make_primed_chunks(const std::string& bytes) {
+  std::vector<std::string> chunks;
   for (std::size_t offset = 0; offset < bytes.size(); offset += chunk) {
     const std::size_t size = std::min(chunk, bytes.size() - offset);
-    const bool last = offset + size == bytes.size();
     z_stream stream{};
     deflateInit2(&stream, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
     if (offset > 0) deflateSetDictionary(&stream, reinterpret_cast<const Bytef*>(bytes.data() + offset - window_bytes),
@@ -86,17 +86,34 @@ MadeStream make_primed_stream(const std::string& bytes) {
     stream.avail_in = static_cast<uInt>(size);
     stream.next_out = reinterpret_cast<Bytef*>(out.data());
     stream.avail_out = static_cast<uInt>(out.size());
-    deflate(&stream, last ? Z_FINISH : Z_SYNC_FLUSH);
+    deflate(&stream, Z_FINISH);
     out.resize(stream.total_out);
     deflateEnd(&stream);
-    made.compressed += out;
-    made.layout.chunks.push_back(
-        {size, out.size(), static_cast<std::uint32_t>(crc32(0, stream.next_in - size, static_cast<uInt>(size)))});
+    chunks.push_back(out);
   }
-  return made;
+  return chunks;
 }
 
-std::optional<std::string> check(const MadeStream& made, const std::string& stored, unsigned workers) {
+// What zlib inflates a primed chunk to, given the file before it.
+std::string inflate_primed(const std::string& compressed, const std::string& before) {
+  z_stream stream{};
+  inflateInit2(&stream, -15);
+  if (before.size() >= window_bytes) {
+    inflateSetDictionary(&stream, reinterpret_cast<const Bytef*>(before.data() + before.size() - window_bytes),
+                         window_bytes);
+  }
+  std::string out(chunk + 1, '\0');
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(compressed.data()));
+  stream.avail_in = static_cast<uInt>(compressed.size());
+  stream.next_out = reinterpret_cast<Bytef*>(out.data());
+  stream.avail_out = static_cast<uInt>(out.size());
+  const bool ended = inflate(&stream, Z_FINISH) == Z_STREAM_END;
+  out.resize(stream.total_out);
+  inflateEnd(&stream);
+  return ended ? out : "";
+}
+
+std::optional<std::string> check(const MadeStream& made, const std::string& stored) {
   std::size_t position = 0;
   const StreamReader read = [&](std::span<std::uint8_t> buffer) -> long {
     const std::size_t count = std::min(buffer.size(), stored.size() - position);
@@ -104,20 +121,23 @@ std::optional<std::string> check(const MadeStream& made, const std::string& stor
     position += count;
     return static_cast<long>(count);
   };
-  return check_stream(read, made.layout, workers);
+  return check_stream(read, made.layout);
 }
 
 TEST(StreamCheck, PassesWhatWasMadeAndCatchesEveryDamage) {
   for (const std::size_t size : {std::size_t{0}, 3 * chunk, 3 * chunk + 100}) {
     for (const unsigned workers : {1u, 4u}) {
-      const MadeStream made = make_stream(sample_bytes(size));
-      EXPECT_EQ(check(made, made.compressed, workers), std::nullopt) << size;
-      EXPECT_NE(check(made, made.compressed.substr(0, made.compressed.size() - 1), workers), std::nullopt) << size;
-      EXPECT_NE(check(made, made.compressed + "x", workers), std::nullopt) << size;
+      MadeStream made = make_stream(sample_bytes(size), workers);
+      EXPECT_EQ(check(made, made.compressed), std::nullopt) << size;
+      EXPECT_NE(check(made, made.compressed.substr(0, made.compressed.size() - 1)), std::nullopt) << size;
+      EXPECT_NE(check(made, made.compressed + "x"), std::nullopt) << size;
       if (size > 0) {
         std::string flipped = made.compressed;
         flipped[flipped.size() / 2] = static_cast<char>(flipped[flipped.size() / 2] ^ 0x10);
-        EXPECT_NE(check(made, flipped, workers), std::nullopt) << size;
+        EXPECT_NE(check(made, flipped), std::nullopt) << size;
+        // The bytes as made, when a chunk of them did not inflate to the file.
+        made.layout.every_chunk_inflates = false;
+        EXPECT_EQ(check(made, made.compressed), "the new entry reads back differently") << size;
       }
       std::fclose(made.file);
     }
@@ -128,13 +148,18 @@ TEST(StreamCheck, PassesWhatWasMadeAndCatchesEveryDamage) {
 // refused, even where the bytes it reaches are the file's.
 TEST(StreamCheck, RefusesMatchesIntoTheChunkBefore) {
   const std::string bytes = sample_bytes(3 * chunk + 100, false);
-  for (const unsigned workers : {1u, 4u}) {
-    const MadeStream made = make_primed_stream(bytes);
-    bool ended = false;
-    ASSERT_EQ(inflate_raw(made.compressed, ended), bytes);
-    ASSERT_TRUE(ended);
-    EXPECT_EQ(check(made, made.compressed, workers), "the new entry reads back differently");
-    std::fclose(made.file);
+  const std::vector<std::string> chunks = make_primed_chunks(bytes);
+  for (std::size_t i = 0; i < chunks.size(); ++i) {
+    const std::string_view file_bytes = std::string_view(bytes).substr(i * chunk, chunk);
+    ASSERT_EQ(inflate_primed(chunks[i], bytes.substr(0, i * chunk)), file_bytes) << "chunk " << i;
+    // The chunk's bytes in place within the file's, so that what a match
+    // into the chunk before reaches is the file's. The first chunk has
+    // nothing before it to refer to.
+    EXPECT_EQ(find_stream_end({reinterpret_cast<const std::uint8_t*>(chunks[i].data()), chunks[i].size()},
+                              {reinterpret_cast<const std::uint8_t*>(file_bytes.data()), file_bytes.size()})
+                  .has_value(),
+              i == 0)
+        << "chunk " << i;
   }
 }
 

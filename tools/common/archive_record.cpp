@@ -13,7 +13,9 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <sstream>
+#include <utility>
 #include <vector>
 
 #include "common/head_crc.h"
@@ -26,7 +28,7 @@ namespace {
 // The run: the process group that runs the archiver and then del (trund
 // and its children, a script around the archiver included), told apart
 // from a later group of the same number by the start time of its leader.
-std::string run_key(pid_t group = ::getpgrp()) {
+std::string run_key(pid_t group) {
   std::ifstream stat_file("/proc/" + std::to_string(group) + "/stat");
   std::string line;
   std::getline(stat_file, line);
@@ -43,9 +45,20 @@ std::string run_key(pid_t group = ::getpgrp()) {
   return std::to_string(group) + "-" + started;
 }
 
+// This process's run: asked of /proc once for each group it is in (the
+// archiver and del ask several times a run).
+std::string own_run_key() {
+  static std::mutex asked_lock;
+  static std::optional<std::pair<pid_t, std::string>> asked;
+  const pid_t group = ::getpgrp();
+  const std::lock_guard hold(asked_lock);
+  if (!asked || asked->first != group) asked.emplace(group, run_key(group));
+  return asked->second;
+}
+
 }  // namespace
 
-std::string this_run() { return run_key(); }
+std::string this_run() { return own_run_key(); }
 
 bool run_has_ended(const std::string& run) {
   const auto group = static_cast<pid_t>(std::atol(run.c_str()));
@@ -68,10 +81,29 @@ std::string path_hash(const std::string& path) {
   return text;
 }
 
+// Whether records_sweep_interval has passed since ended runs' records
+// were last removed from directory (or its clock went back); if so, the
+// time of the removal about to be made is kept.
+bool records_sweep_due(const std::string& directory) {
+  const std::string stamp = directory + "/" + records_swept_name;
+  struct stat swept {};
+  if (::lstat(stamp.c_str(), &swept) == 0) {
+    const auto age = std::chrono::system_clock::now() - std::chrono::system_clock::from_time_t(swept.st_mtime);
+    if (age >= std::chrono::seconds(0) && age < records_sweep_interval) return false;
+  }
+  const int kept = ::open(stamp.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (kept >= 0) {
+    ::futimens(kept, nullptr);
+    ::close(kept);
+  }
+  return true;
+}
+
 // A record of a run whose process has ended is never used: removed.
 // A run leaves several (one a file it archived, its lock's socket), so
 // each run is asked about once.
 void drop_records_of_ended_runs(const std::string& directory) {
+  if (!records_sweep_due(directory)) return;
   DIR* records = ::opendir(directory.c_str());
   if (records == nullptr) return;
   std::map<std::string, bool> ended;
@@ -91,7 +123,7 @@ void drop_records_of_ended_runs(const std::string& directory) {
 std::optional<std::string> record_path(const std::string& host_path) {
   const auto directory = private_record_directory();
   if (!directory) return std::nullopt;
-  return *directory + "/" + run_key() + "-" + path_hash(host_path);
+  return *directory + "/" + own_run_key() + "-" + path_hash(host_path);
 }
 
 }  // namespace

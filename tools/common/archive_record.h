@@ -7,11 +7,17 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
 
 namespace trund::stand_in {
+
+inline constexpr std::chrono::seconds records_sweep_interval{60};
+// The file in the record directory whose time is that of the last removal
+// of ended runs' records (no record's name: those hold two '-').
+inline constexpr char records_swept_name[] = "swept";
 
 // What was archived: the first `size` bytes of the file (device, inode),
 // whose CRC-32 is `crc`.
@@ -28,6 +34,9 @@ std::optional<std::uint32_t> head_crc(int descriptor, std::uint64_t size);
 
 // Keeps the record of what was archived of the file at host_path, for
 // this run. Answers 0, or the errno that kept it from being written.
+// Records of runs that have ended go with it, when none went for
+// records_sweep_interval: listing the directory costs more than the rest
+// of keeping a record, and a record of an ended run is never used.
 int keep_record(const std::string& host_path, const ArchivedHead& head);
 
 // The record of this run for host_path, removed as it is read; none when

@@ -34,6 +34,9 @@
 namespace trund::pkzip {
 namespace {
 
+// From this size of head on, it is read again beside the read-back check.
+constexpr std::uint64_t head_read_beside_bytes = std::uint64_t{1} << 20;
+
 AddOutcome file_not_added(const FileToAdd& file, const std::string& why) {
   return {AddOutcome::Kind::file_not_added, file.shown_name + ": " + why};
 }
@@ -100,7 +103,6 @@ AddOutcome add_locked_file(const std::string& archive_path, const std::string& a
   const struct stat& opened = locked.opened;
 
   ExpectedArchive expected{};
-  expected.workers = settings.workers;
   const EntrySource* entry_pointer = nullptr;
   std::optional<std::string> file_changed;
   bool recorded = false;
@@ -111,12 +113,16 @@ AddOutcome add_locked_file(const std::string& archive_path, const std::string& a
     expected.new_layout = entry_pointer->layout();
     // The file's head is read again while the archive is read back: the
     // two read different files, and neither outcome depends on the other.
+    // A small head is read after the check instead: in less time than a
+    // thread takes to start.
     const auto head_check = [&] { return no_longer_the_head(file, source_fd, opened, expected.new_crc); };
     std::future<std::optional<std::string>> head_changed;
-    try {
-      head_changed = std::async(std::launch::async, head_check);
-    } catch (const std::system_error&) {
-      // No thread to be had: read after the check instead.
+    if (static_cast<std::uint64_t>(opened.st_size) >= head_read_beside_bytes) {
+      try {
+        head_changed = std::async(std::launch::async, head_check);
+      } catch (const std::system_error&) {
+        // No thread to be had: read after the check instead.
+      }
     }
     const auto problem = check_archive(written, expected);
     const bool head_read = head_changed.valid();

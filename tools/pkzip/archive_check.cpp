@@ -41,7 +41,7 @@ std::optional<std::string> check_archive(const std::string& path, const Expected
   const StreamReader read = [&](std::span<std::uint8_t> buffer) -> long {
     return static_cast<long>(zip_fread(entry.get(), buffer.data(), buffer.size()));
   };
-  return check_stream(read, expected.new_layout, expected.workers);
+  return check_stream(read, expected.new_layout);
 }
 
 }  // namespace trund::pkzip

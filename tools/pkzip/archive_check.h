@@ -15,13 +15,13 @@ struct ExpectedArchive {
   std::uint64_t new_size;
   std::uint32_t new_crc;
   StreamLayout new_layout;  // how the new entry's deflate stream was made
-  unsigned workers;
 };
 
 // Nothing when the archive at path is consistent, holds exactly the
 // expected entries, and its last entry is deflated, new_size bytes with
-// new_crc, and inflates chunk by chunk to the bytes read from the file
-// (each chunk's size and CRC-32 in new_layout); else what was wrong.
+// new_crc, and its stored bytes are those that were made and decoded, chunk
+// by chunk, to the bytes read from the file (check_stream); else what was
+// wrong.
 std::optional<std::string> check_archive(const std::string& path, const ExpectedArchive& expected);
 
 }  // namespace trund::pkzip

@@ -22,13 +22,16 @@ std::size_t ChunkCompressor::bound(std::size_t input_bytes) {
   return libdeflate_deflate_compress_bound(nullptr, input_bytes) + 1 + empty_stored_lengths.size();
 }
 
-std::size_t ChunkCompressor::compress(std::span<const std::uint8_t> input, bool last,
-                                      std::span<std::uint8_t> output) {
+ChunkCompressor::Part ChunkCompressor::compress(std::span<const std::uint8_t> input, bool last,
+                                                std::span<std::uint8_t> output) {
   const std::size_t length =
       libdeflate_deflate_compress(compressor_, input.data(), input.size(), output.data(), output.size());
-  if (length == 0 || last) return length;
-  const auto end = find_stream_end(output.first(length));
-  if (!end) return 0;
+  if (length == 0) return {0, false};
+  const auto end = find_stream_end(output.first(length), input);
+  if (!end) return {length, false};
+  if (last) return {length, true};
+  // Only the final flag before the last block's end changes, which its
+  // decoding does not depend on: the part decodes as checked up to there.
   output[end->final_block_bit / 8] &= static_cast<std::uint8_t>(~(1u << (end->final_block_bit % 8)));
   // The empty stored block: three bits of zero after the last block, zero
   // bits up to the byte boundary, then its length and the length's
@@ -38,7 +41,7 @@ std::size_t ChunkCompressor::compress(std::span<const std::uint8_t> input, bool 
   if (bits_used != 0) output[end->end_bit / 8] &= static_cast<std::uint8_t>((1u << bits_used) - 1);
   for (std::size_t i = (end->end_bit + 7) / 8; i < header_end; ++i) output[i] = 0;
   std::copy(empty_stored_lengths.begin(), empty_stored_lengths.end(), output.begin() + static_cast<std::ptrdiff_t>(header_end));
-  return header_end + empty_stored_lengths.size();
+  return {header_end + empty_stored_lengths.size(), true};
 }
 
 }  // namespace trund::pkzip

@@ -4,7 +4,8 @@
 // output with a final block. A part that is not the last is opened up
 // again: the final block's flag is cleared and the stream is ended on a
 // byte boundary by an empty stored block, so that the next part can
-// follow it as its next block.
+// follow it as its next block. Every part is decoded as it is made and
+// compared with its input (find_stream_end).
 #pragma once
 
 #include <cstddef>
@@ -26,10 +27,16 @@ class ChunkCompressor {
   // The room compress() needs for input_bytes of input.
   static std::size_t bound(std::size_t input_bytes);
 
+  struct Part {
+    std::size_t length;  // 0 when output had no room
+    // Whether the part, decoded alone, gave exactly the input, referring to
+    // nothing before it. A part that did not is not opened up.
+    bool gives_input;
+  };
+
   // Compresses input (not empty) into output, which holds at least
-  // bound(input.size()) bytes. The part ends the stream when last. Answers
-  // the part's length, or 0 when there was no memory to open it up.
-  std::size_t compress(std::span<const std::uint8_t> input, bool last, std::span<std::uint8_t> output);
+  // bound(input.size()) bytes. The part ends the stream when last.
+  Part compress(std::span<const std::uint8_t> input, bool last, std::span<std::uint8_t> output);
 
  private:
   libdeflate_compressor* compressor_;

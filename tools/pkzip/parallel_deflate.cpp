@@ -46,6 +46,8 @@ struct ParallelDeflate::Piece {
   std::size_t length = 0;
   std::uint64_t size = 0;
   std::uint32_t crc = 0;
+  std::uint32_t compressed_crc = 0;
+  bool inflates = false;
   bool failed = false;
 };
 
@@ -118,9 +120,13 @@ void ParallelDeflate::compress_next(std::unique_lock<std::mutex>& lock, Workspac
     claimed.crc = libdeflate_crc32(0, input.data(), input.size());
     const std::size_t room = ChunkCompressor::bound(settings_.chunk_bytes);
     if (!claimed.output) claimed.output.reset(new (std::nothrow) std::uint8_t[room]);
-    claimed.length =
-        claimed.output ? workspace.compressor.compress(input, last, {claimed.output.get(), room}) : 0;
+    const auto made = claimed.output ? workspace.compressor.compress(input, last, {claimed.output.get(), room})
+                                     : ChunkCompressor::Part{0, false};
+    claimed.length = made.length;
+    claimed.inflates = made.gives_input;
     claimed.failed = claimed.length == 0;
+    // The read-back compares the written bytes with these (stream_check.h).
+    if (!claimed.failed) claimed.compressed_crc = libdeflate_crc32(0, claimed.output.get(), claimed.length);
   } else {
     claimed.size = 0;
     claimed.length = 0;
@@ -164,7 +170,8 @@ std::size_t ParallelDeflate::hand_out(Piece& front, std::span<std::uint8_t> out)
   if (front.size > 0) {
     crc_ = static_cast<std::uint32_t>(crc32_combine(crc_, front.crc, static_cast<z_off_t>(front.size)));
     total_bytes_ += front.size;
-    layout_.chunks.push_back({front.size, front.length, front.crc});
+    layout_.chunks.push_back({front.size, front.length, front.crc, front.compressed_crc});
+    if (!front.inflates) layout_.every_chunk_inflates = false;
   }
   // A file that ends on a chunk's end gets an empty final block: the
   // chunk before did not know it was the last.

@@ -1,4 +1,4 @@
-// Reading back a deflate stream made in chunks, on several processors.
+// Reading back a deflate stream made in chunks.
 #pragma once
 
 #include <cstdint>
@@ -15,14 +15,13 @@ namespace trund::pkzip {
 // reading failed.
 using StreamReader = std::function<long(std::span<std::uint8_t>)>;
 
-// Nothing when the stream that read gives inflates to the file it was
-// made from; else what is wrong. Each chunk is inflated on its own, with
-// nothing before it, and must give exactly its size with its CRC-32; every
-// chunk but the last must end with an empty stored block and must not end
-// the stream, the last must end it, and nothing may follow it. A chunk that
-// inflates alone refers to nothing before its start, so the whole stream
-// inflated in one pass gives every chunk's bytes in turn. The chunks are
-// inflated on up to `workers` threads, none for a single chunk or worker.
-std::optional<std::string> check_stream(const StreamReader& read, const StreamLayout& layout, unsigned workers);
+// Nothing when the stream that read gives is the one that was made and
+// every chunk of it decoded to its file bytes when it was made; else what
+// is wrong. Each chunk was decoded alone just after it was compressed and
+// had to give exactly the bytes read from the file for it
+// (ChunkCompressor); here every chunk as read must have the length and the
+// CRC-32 of the bytes so checked, the empty final block must follow the
+// last when it was appended, and nothing may follow.
+std::optional<std::string> check_stream(const StreamReader& read, const StreamLayout& layout);
 
 }  // namespace trund::pkzip

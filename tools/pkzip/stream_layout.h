@@ -29,9 +29,13 @@ struct StreamLayout {
     std::uint64_t size;             // file bytes
     std::uint64_t compressed_size;  // deflate bytes
     std::uint32_t crc;              // CRC-32 of the file bytes
+    std::uint32_t compressed_crc;   // CRC-32 of the deflate bytes
   };
   std::vector<Chunk> chunks;          // in file order
   bool final_block_appended = false;  // after the last chunk
+  // Whether every chunk, just made, decoded alone to its file bytes
+  // (ChunkCompressor).
+  bool every_chunk_inflates = true;
 };
 
 }  // namespace trund::pkzip
