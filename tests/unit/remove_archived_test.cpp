@@ -223,6 +223,17 @@ std::vector<Case> cases() {
         "as /logs/.trund-old-1");
   }
   {
+    constexpr std::uint64_t large = std::uint64_t{33} << 20;
+    Situation s = with(ArchivedHead{1, 7, large, 0xC0FFEE});
+    s.file.size = large;
+    s.named->size = large;
+    s.crc = 0xBAD;
+    add("a head too long to read within the pause, rewritten: read before the name moves, which it does not", s,
+        Kind::kept, {"lease"}, "rewritten); kept for the next run");
+    s.crc = 0xC0FFEE;
+    add("... and as archived: removed", s, Kind::removed, removed_whole);
+  }
+  {
     Situation s = with(archived_all);
     s.open_waits_at_start = true;
     add("a writer opens it before the name is moved: it goes on, and its line stays in the tail", s,

@@ -39,13 +39,21 @@ std::optional<std::string> head_rewritten(RotationHost& host, const ArchivedHead
 // The steps below answer none when a writer opened the file meanwhile and
 // the file is as it was: a later try may succeed.
 
-std::optional<Removal> remove_whole(RotationHost& host, const ArchivedHead& head) {
+// A head of up to this many bytes, read again on every processor from
+// the page cache, takes a small part of the pause (a few ms for 32 MiB);
+// a longer one is read before the name moves, so that the name is away
+// for no longer than the pause.
+constexpr std::uint64_t read_during_pause = std::uint64_t{32} << 20;
+
+std::optional<Removal> remove_whole(RotationHost& host, const ArchivedHead& head, bool read_in_pause) {
   if (host.open_waiting(Leased::file)) return std::nullopt;
   if (const Step step = host.set_aside(false); !step.done) return kept(step.why);
-  // The head is read again during the pause: under the lease nothing can
-  // change it, and the file goes only after the pause, once it is known.
+  // Under the lease nothing can change the head while it is read in the
+  // pause, and the file goes only after the pause, once the sum is known.
   std::optional<std::string> rewritten;
-  host.pause_doing(Wait::for_lookups, [&] { rewritten = head_rewritten(host, head); });
+  host.pause_doing(Wait::for_lookups, [&] {
+    if (read_in_pause) rewritten = head_rewritten(host, head);
+  });
   if (rewritten) {
     if (host.bring_back().done) return kept(*rewritten);
     return kept(changed + std::string(" (its archived part was rewritten), and a new file took its name meanwhile; "
@@ -98,9 +106,11 @@ std::optional<Removal> replace_with_tail(RotationHost& host, std::uint64_t archi
 // held; none when a writer opened it meanwhile and a later try may succeed.
 std::optional<Removal> with_lease_held(RotationHost& host, const ArchivedHead& head) {
   const bool grew = host.opened().size > head.size;
-  if (!grew) return remove_whole(host, head);
-  if (auto why = head_rewritten(host, head)) return kept(*why);
-  return replace_with_tail(host, head.size);
+  const bool read_in_pause = !grew && head.size <= read_during_pause;
+  if (!read_in_pause) {
+    if (auto why = head_rewritten(host, head)) return kept(*why);
+  }
+  return grew ? replace_with_tail(host, head.size) : remove_whole(host, head, read_in_pause);
 }
 
 std::string cannot_hold_still(LeaseAnswer lease) {
