@@ -6,7 +6,9 @@ the floor program (bench/floor.c), and a program that does nothing
     python3 bench/whole_process.py --trund BIN --floor BIN --measure BIN
                                    [--runs 2000] [--warm-up 50] [--work DIR] [--pin CPU]
 
-Both programs read the same trund.cfg in a directory below a drive map:
+Both programs are first copied into the work directory the same way (see
+placed_like_an_install) and the copies are measured. Both read the same
+trund.cfg in a directory below a drive map:
 a limit of 500000 and a 300000-byte watched file, so the outcome is the
 report. Every run has standard input from /dev/null and standard output to
 a file, and no controlling terminal; the programs are run interleaved by
@@ -64,6 +66,19 @@ def measure(measure_runs, runs, programs, cwd, env, output, pin=None):
     return results
 
 
+def placed_like_an_install(program, directory):
+    """A copy of program in directory, written in one piece as an install
+    writes it. How a program's file came to be written moves its start by
+    several per cent (a linker writes its output in small pieces, and the
+    page cache then keeps it in small pages, which cost a run more to map),
+    so both programs are measured as copies written the same way."""
+    directory.mkdir(exist_ok=True)
+    copy = directory / program.name
+    shutil.copyfile(program, copy)
+    copy.chmod(0o755)
+    return copy
+
+
 def one_output(measure_runs, program, cwd, env, output):
     measure(measure_runs, 1, [program], cwd, env, output)
     return output.read_bytes()
@@ -103,6 +118,7 @@ def main():
     with tempfile.TemporaryDirectory(prefix="trund-bench-", dir=args.work) as temporary:
         root = Path(temporary)
         cwd, drives = make_drives(root)
+        trund, floor = (placed_like_an_install(program, root / "programs") for program in (trund, floor))
         env = {key: value for key, value in os.environ.items() if key not in ("COMSPEC", "NO87")}
         env["TRUND_DRIVES"] = drives
         output = root / "stdout"

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <memory>
 
 namespace trund::host {
 
@@ -59,8 +60,10 @@ std::string canonical_directory(std::string_view dir, std::string_view working_d
   }
   if (tidy.size() > 1 && tidy.back() == '/') tidy.pop_back();
   if (!has_dot_component(tidy) && free_of_links(tidy, working_directory)) return tidy;
-  char resolved[PATH_MAX];
-  if (realpath(tidy.c_str(), resolved) != nullptr) return resolved;
+  // Resolved on the heap: a buffer of PATH_MAX in this frame would reach a
+  // page of stack that no other step of a report run touches.
+  const std::unique_ptr<char, decltype(&std::free)> resolved(realpath(tidy.c_str(), nullptr), &std::free);
+  if (resolved) return resolved.get();
   return tidy;
 }
 
