@@ -5,8 +5,11 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <chrono>
+#include <optional>
 #include <random>
 #include <string>
+#include <thread>
 
 #include "host_tree.h"
 
@@ -34,6 +37,41 @@ TEST(CrcOfHead, RunsOnSeveralThreadsJoinToTheCrcOfOnePass) {
     }
   }
   for (const unsigned processors : {1u, 3u}) EXPECT_FALSE(crc_of_head(descriptor, 26 * mib + 6, processors));
+  ::close(descriptor);
+}
+
+// With work run meanwhile on the calling thread, the head still reads to
+// the CRC-32 of one pass (the calling thread summing what the others left),
+// the work runs once and there, and a head longer than the file gives none.
+TEST(CrcOfHead, ReadBesideWorkOnTheCallingThread) {
+  constexpr std::uint64_t mib = 1 << 20;
+  std::mt19937 random(21);
+  std::string bytes(9 * mib + 3, '\0');
+  for (char& byte : bytes) byte = static_cast<char>(random());
+  testing::HostTree tree;
+  const std::string path = tree.file("f", bytes);
+  const int descriptor = ::open(path.c_str(), O_RDONLY);
+  ASSERT_GE(descriptor, 0);
+  const auto caller = std::this_thread::get_id();
+  for (const std::uint64_t size : {std::uint64_t{0}, mib, 9 * mib + 3, 9 * mib + 4}) {
+    const auto expected = size > bytes.size() ? std::nullopt
+                                              : std::optional(static_cast<std::uint32_t>(crc32(
+                                                    0, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(size))));
+    for (const unsigned processors : {1u, 4u, 200u}) {
+      int runs = 0;
+      bool on_caller = false;
+      // While it sleeps, other threads (if any) sum their runs; with one
+      // processor the calling thread sums them all afterwards.
+      const auto work = [&] {
+        ++runs;
+        on_caller = std::this_thread::get_id() == caller;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      };
+      EXPECT_EQ(crc_of_head_beside(descriptor, size, work, processors), expected) << size << " bytes, " << processors;
+      EXPECT_EQ(runs, 1);
+      EXPECT_TRUE(on_caller);
+    }
+  }
   ::close(descriptor);
 }
 

@@ -4,6 +4,8 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
+#include <functional>
 #include <memory>
 #include <system_error>
 #include <thread>
@@ -46,6 +48,11 @@ void sum(int descriptor, Run& run) {
 }  // namespace
 
 std::optional<std::uint32_t> crc_of_head(int descriptor, std::uint64_t size, unsigned processors) {
+  return crc_of_head_beside(descriptor, size, [] {}, processors);
+}
+
+std::optional<std::uint32_t> crc_of_head_beside(int descriptor, std::uint64_t size,
+                                                const std::function<void()>& meanwhile, unsigned processors) {
   const std::uint64_t useful = std::clamp<std::uint64_t>(size / least_bytes_per_thread, 1, most_runs);
   const auto count = static_cast<std::size_t>(std::clamp<std::uint64_t>(processors, 1, useful));
   // Runs of whole pieces, the last one taking what is left.
@@ -54,16 +61,24 @@ std::optional<std::uint32_t> crc_of_head(int descriptor, std::uint64_t size, uns
   for (std::uint64_t start = 0; runs.size() < count; start += run_bytes) {
     runs.push_back({start, runs.size() + 1 == count ? size - start : run_bytes, std::nullopt});
   }
-  std::vector<std::thread> threads;
-  std::size_t next = 1;
-  try {
-    for (; next < runs.size(); ++next) threads.emplace_back(sum, descriptor, std::ref(runs[next]));
-  } catch (const std::system_error&) {
-    // The runs no thread took are summed here.
+  // Each run is taken by whoever is free first: a thread that started
+  // late, or that the scheduler kept waiting, leaves its run to the
+  // others instead of holding up the whole.
+  std::atomic<std::size_t> next_run{0};
+  const auto sum_free_runs = [&] {
+    for (std::size_t i = next_run++; i < runs.size(); i = next_run++) sum(descriptor, runs[i]);
+  };
+  {
+    // Joined before the runs are read, also when meanwhile throws.
+    std::vector<std::jthread> threads;
+    try {
+      for (std::size_t started = 1; started < runs.size(); ++started) threads.emplace_back(sum_free_runs);
+    } catch (const std::system_error&) {
+      // The runs no thread took are summed here.
+    }
+    meanwhile();
+    sum_free_runs();
   }
-  sum(descriptor, runs.front());
-  for (std::size_t i = next; i < runs.size(); ++i) sum(descriptor, runs[i]);
-  for (auto& thread : threads) thread.join();
   std::uint32_t crc = 0;
   for (const Run& run : runs) {
     if (!run.crc) return std::nullopt;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 #include "common/processors.h"
@@ -15,5 +16,13 @@ namespace trund::stand_in {
 // file order.
 std::optional<std::uint32_t> crc_of_head(int descriptor, std::uint64_t size,
                                          unsigned processors = usable_processors());
+
+// The same, with `meanwhile` run on the calling thread while the other
+// threads read; the calling thread then sums the runs still left. The
+// runs are read from the threads' start on: the head is read, in part,
+// before meanwhile ends.
+std::optional<std::uint32_t> crc_of_head_beside(int descriptor, std::uint64_t size,
+                                                const std::function<void()>& meanwhile,
+                                                unsigned processors = usable_processors());
 
 }  // namespace trund::stand_in

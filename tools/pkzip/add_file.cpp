@@ -9,16 +9,15 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
-#include <future>
 #include <optional>
 #include <string>
-#include <system_error>
 #include <thread>
 #include <vector>
 
 #include "common/archive_record.h"
 #include "common/cut_in_place_host.h"
 #include "common/directory_trust.h"
+#include "common/head_crc.h"
 #include "common/remove_archived.h"
 #include "common/file_for_reading.h"
 #include "common/leftovers.h"
@@ -33,9 +32,6 @@
 
 namespace trund::pkzip {
 namespace {
-
-// From this size of head on, it is read again beside the read-back check.
-constexpr std::uint64_t head_read_beside_bytes = std::uint64_t{1} << 20;
 
 AddOutcome file_not_added(const FileToAdd& file, const std::string& why) {
   return {AddOutcome::Kind::file_not_added, file.shown_name + ": " + why};
@@ -76,13 +72,14 @@ bool still_named(const FileToAdd& file, const struct stat& opened) {
 
 // Why what was read can no longer be the file's first bytes, if so: it
 // was replaced (the name leads elsewhere), truncated below what was read,
-// or rewritten (its first bytes, read again, have another CRC-32).
+// or rewritten (its first bytes, read again, have another CRC-32 than
+// crc). head_crc is that second reading, done before this is asked.
 std::optional<std::string> no_longer_the_head(const FileToAdd& file, int descriptor, const struct stat& opened,
-                                              std::uint32_t crc) {
+                                              std::optional<std::uint32_t> head_crc, std::uint32_t crc) {
   struct stat now {};
   if (!still_named(file, opened)) return "changed while it was read (replaced)";
   if (::fstat(descriptor, &now) != 0 || now.st_size < opened.st_size) return "changed while it was read (truncated)";
-  if (stand_in::head_crc(descriptor, static_cast<std::uint64_t>(opened.st_size)) != crc) {
+  if (head_crc != crc) {
     return "changed while it was read (rewritten)";
   }
   return std::nullopt;
@@ -113,22 +110,11 @@ AddOutcome add_locked_file(const std::string& archive_path, const std::string& a
     expected.new_layout = entry_pointer->layout();
     // The file's head is read again while the archive is read back: the
     // two read different files, and neither outcome depends on the other.
-    // A small head is read after the check instead: in less time than a
-    // thread takes to start.
-    const auto head_check = [&] { return no_longer_the_head(file, source_fd, opened, expected.new_crc); };
-    std::future<std::optional<std::string>> head_changed;
-    if (static_cast<std::uint64_t>(opened.st_size) >= head_read_beside_bytes) {
-      try {
-        head_changed = std::async(std::launch::async, head_check);
-      } catch (const std::system_error&) {
-        // No thread to be had: read after the check instead.
-      }
-    }
-    const auto problem = check_archive(written, expected);
-    const bool head_read = head_changed.valid();
-    auto changed = head_read ? head_changed.get() : std::nullopt;
+    std::optional<std::string> problem;
+    const auto head_crc = stand_in::crc_of_head_beside(source_fd, static_cast<std::uint64_t>(opened.st_size),
+                                                       [&] { problem = check_archive(written, expected); });
     if (problem) return problem;
-    file_changed = head_read ? std::move(changed) : head_check();
+    file_changed = no_longer_the_head(file, source_fd, opened, head_crc, expected.new_crc);
     if (file_changed) return file_changed;
     const int kept = stand_in::keep_record(
         file.host_path, {static_cast<std::uint64_t>(opened.st_dev), static_cast<std::uint64_t>(opened.st_ino),
