@@ -2,7 +2,7 @@
 
 #include "services/platform/host/terminal_restore.h"
 
-#include <spawn.h>
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -47,17 +47,15 @@ class KeyboardSignalsIgnored {
     sigaction(SIGINT, &ignore, &interrupt_);
     sigaction(SIGQUIT, &ignore, &quit_);
   }
-  ~KeyboardSignalsIgnored() {
-    sigaction(SIGINT, &interrupt_, nullptr);
-    sigaction(SIGQUIT, &quit_, nullptr);
-  }
+  ~KeyboardSignalsIgnored() { restore(); }
   KeyboardSignalsIgnored(const KeyboardSignalsIgnored&) = delete;
   KeyboardSignalsIgnored& operator=(const KeyboardSignalsIgnored&) = delete;
 
-  // Those not ignored before: the child has them at their default.
-  void add_caught(sigset_t& signals) const {
-    if (interrupt_.sa_handler != SIG_IGN) sigaddset(&signals, SIGINT);
-    if (quit_.sa_handler != SIG_IGN) sigaddset(&signals, SIGQUIT);
+  // Also called in the child before exec: what was caught becomes the
+  // default there, what was ignored stays ignored.
+  void restore() const {
+    sigaction(SIGINT, &interrupt_, nullptr);
+    sigaction(SIGQUIT, &quit_, nullptr);
   }
 
  private:
@@ -89,18 +87,13 @@ class EndingSignalsPassedOn {
       replaced_[i] = before_[i].sa_handler != SIG_IGN && sigaction(passed[i], &action, nullptr) == 0;
     }
   }
-  ~EndingSignalsPassedOn() {
-    for (std::size_t i = 0; i < passed.size(); ++i) {
-      if (replaced_[i]) sigaction(passed[i], &before_[i], nullptr);
-    }
-  }
+  ~EndingSignalsPassedOn() { restore(); }
   EndingSignalsPassedOn(const EndingSignalsPassedOn&) = delete;
   EndingSignalsPassedOn& operator=(const EndingSignalsPassedOn&) = delete;
 
-  // Those passed on: the child has them at their default.
-  void add_caught(sigset_t& signals) const {
+  void restore() const {
     for (std::size_t i = 0; i < passed.size(); ++i) {
-      if (replaced_[i]) sigaddset(&signals, passed[i]);
+      if (replaced_[i]) sigaction(passed[i], &before_[i], nullptr);
     }
   }
 
@@ -110,55 +103,19 @@ class EndingSignalsPassedOn {
   std::array<bool, passed.size()> replaced_{};
 };
 
-// The C library keeps the signals from the kernel's first real-time one
-// up to SIGRTMIN for itself: sigaddset refuses them, and posix_spawn
-// would leave them ignored in the child (a program started by exec has
-// them at their default). They are named in the set bit by bit.
-void add_kept_by_the_c_library(sigset_t& signals) {
-  constexpr int first_real_time = 32;
-  constexpr std::size_t bits = 8 * sizeof signals.__val[0];
-  for (int signal = first_real_time; signal < SIGRTMIN; ++signal) {
-    const auto bit = static_cast<std::size_t>(signal - 1);
-    signals.__val[bit / bits] |= 1UL << (bit % bits);
-  }
+// Between fork and exec only async-signal-safe calls are made.
+[[noreturn]] void become_child(const KeyboardSignalsIgnored& signals, const EndingSignalsPassedOn& passing,
+                               int report, const char* path, char* const argv[]) {
+  signals.restore();
+  passing.restore();
+  // Only the standard handles (and the report pipe, until the exec)
+  // reach the program.
+  close_range(STDERR_FILENO + 1, ~0U, CLOSE_RANGE_CLOEXEC);
+  execve(path, argv, environ);
+  const int failure = errno;
+  [[maybe_unused]] const ssize_t written = write(report, &failure, sizeof failure);
+  _exit(127);
 }
-
-// How the child starts: the signals caught here are at their default in
-// it (what was ignored at start stays ignored), its signal mask is ours,
-// and only the standard handles reach it.
-class ChildStart {
- public:
-  ChildStart(const KeyboardSignalsIgnored& keyboard, const EndingSignalsPassedOn& passing) {
-    posix_spawnattr_init(&attributes_);
-    sigset_t to_default;
-    sigemptyset(&to_default);
-    keyboard.add_caught(to_default);
-    passing.add_caught(to_default);
-    add_kept_by_the_c_library(to_default);
-    posix_spawnattr_setsigdefault(&attributes_, &to_default);
-    posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETSIGDEF);
-    posix_spawn_file_actions_init(&actions_);
-    setup_failure_ = posix_spawn_file_actions_addclosefrom_np(&actions_, STDERR_FILENO + 1);
-  }
-  ~ChildStart() {
-    posix_spawn_file_actions_destroy(&actions_);
-    posix_spawnattr_destroy(&attributes_);
-  }
-  ChildStart(const ChildStart&) = delete;
-  ChildStart& operator=(const ChildStart&) = delete;
-
-  // 0 with the child's number set, or the host's error when it could not
-  // be started (the program's exec failing included).
-  int start(pid_t& child, const char* path, char* const argv[]) const {
-    if (setup_failure_ != 0) return setup_failure_;
-    return posix_spawn(&child, path, &actions_, &attributes_, argv, environ);
-  }
-
- private:
-  posix_spawnattr_t attributes_{};
-  posix_spawn_file_actions_t actions_{};
-  int setup_failure_ = 0;
-};
 
 }  // namespace
 
@@ -166,6 +123,9 @@ platform::Answer<platform::ChildEnd> run_child(const std::string& host_path, con
   if (argument.find('\0') != std::string::npos || host_path.find('\0') != std::string::npos) {
     return platform::DosError{platform::dos_error::access_denied};
   }
+  std::array<int, 2> report{};
+  if (pipe2(report.data(), O_CLOEXEC) != 0) return cannot_start(errno);
+
   std::string path = host_path;
   std::string only_argument = argument;
   const std::array<char*, 3> argv{path.data(), only_argument.data(), nullptr};
@@ -173,16 +133,25 @@ platform::Answer<platform::ChildEnd> run_child(const std::string& host_path, con
   const KeyboardSignalsIgnored signals;
   passed_on = 0;
   const EndingSignalsPassedOn passing;
-  const ChildStart start(signals, passing);
-  pid_t child = 0;
-  const int start_failure = start.start(child, path.c_str(), argv.data());
-  if (start_failure != 0) {
-    if (passed_on != 0) terminal_restore::end_as_if_signalled(passed_on);
-    return cannot_start(start_failure);
-  }
-  running_child = child;
+  const pid_t child = fork();
+  if (child == 0) become_child(signals, passing, report[1], path.c_str(), argv.data());
+  const int fork_failure = errno;
+  if (child > 0) running_child = child;
   // One that came before the child's number was known.
-  if (passed_on != 0) kill(child, passed_on);
+  if (child > 0 && passed_on != 0) kill(child, passed_on);
+  close(report[1]);
+  if (child < 0) {
+    close(report[0]);
+    return cannot_start(fork_failure);
+  }
+
+  // The pipe closes on a successful exec with nothing written.
+  int exec_failure = 0;
+  ssize_t got = 0;
+  do {
+    got = read(report[0], &exec_failure, sizeof exec_failure);
+  } while (got < 0 && errno == EINTR);
+  close(report[0]);
 
   int wait_status = 0;
   pid_t waited = 0;
@@ -191,6 +160,7 @@ platform::Answer<platform::ChildEnd> run_child(const std::string& host_path, con
   } while (waited < 0 && errno == EINTR);
   running_child = 0;
   if (passed_on != 0) terminal_restore::end_as_if_signalled(passed_on);
+  if (got == static_cast<ssize_t>(sizeof exec_failure)) return cannot_start(exec_failure);
   // A child whose end could not be learnt counts as failed, so nothing
   // that relies on its success follows.
   if (waited < 0) return platform::ChildEnd{UCHAR_MAX};
