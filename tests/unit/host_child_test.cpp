@@ -141,6 +141,38 @@ TEST_F(HostChildTest, KeyboardSignalsReachTheChildAloneWhileItRuns) {
   EXPECT_EQ(after.sa_handler, before.sa_handler);
 }
 
+extern "C" void caught_in_test(int) {}
+
+// The signals a process ignores, from its /proc status.
+std::string ignored_signals(const std::string& status) {
+  const auto at = status.find("SigIgn:\t");
+  return at == std::string::npos ? "" : status.substr(at, status.find('\n', at) - at);
+}
+
+// What this program catches is at its default in the child, what it
+// ignores stays ignored, and nothing else is: no signal is ignored in
+// the child that is not here.
+TEST_F(HostChildTest, TheChildIgnoresExactlyWhatTheProgramIgnoresAndNoCaughtSignal) {
+  struct sigaction ignore{};
+  ignore.sa_handler = SIG_IGN;
+  struct sigaction catching{};
+  catching.sa_handler = caught_in_test;
+  struct sigaction usr1_before{};
+  struct sigaction hup_before{};
+  sigaction(SIGUSR1, &ignore, &usr1_before);
+  sigaction(SIGHUP, &catching, &hup_before);
+  std::ifstream own_file("/proc/self/status");
+  std::stringstream own;
+  own << own_file.rdbuf();
+  const auto answer = run_child(script("signals", "cat /proc/$$/status > \"$out/status\""), "/C x");
+  sigaction(SIGHUP, &hup_before, nullptr);
+  sigaction(SIGUSR1, &usr1_before, nullptr);
+  ASSERT_TRUE(same(answer, status(0))) << describe(answer);
+  const std::string ignored_here = ignored_signals(own.str());
+  ASSERT_NE(ignored_here, "");
+  EXPECT_EQ(ignored_signals(read("status")), ignored_here);
+}
+
 TEST_F(HostChildTest, AnEndingSignalIsPassedOnAndTheChildWaitedFor) {
   // The child tells the test it runs, sends its parent SIGTERM, and when
   // the signal reaches it notes so and ends a moment later: the parent

@@ -39,6 +39,11 @@ TEST(SearchMemory, ADirectoryFoundWithoutTheProgramIsLearntAndListedAgainOnceItC
   const SearchMemory recalled = SearchMemory::from_text(memory.text(), later);
   EXPECT_TRUE(recalled.holds_none("PKZIP", status_of(bin)));
   EXPECT_FALSE(recalled.holds_none("other", status_of(bin)));
+  // Searched again with it, nothing new is learnt: the kept file is not
+  // written again.
+  SearchMemory again = SearchMemory::from_text(memory.text(), later);
+  EXPECT_EQ(find_program("pkzip", directories, none_passed_over, again).found, own);
+  EXPECT_FALSE(again.learnt_something());
 
   const std::string added = tree.file("bin/PkZip", "#!/bin/sh\n");
   ::chmod(added.c_str(), 0755);

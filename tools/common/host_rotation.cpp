@@ -125,7 +125,8 @@ FileFacts HostRotation::opened() {
   struct stat info {};
   if (::fstat(descriptor_, &info) != 0) return {};
   FileFacts facts = facts_of(info);
-  facts.block_size = cut_unit(descriptor_);
+  if (!cut_unit_) cut_unit_ = cut_unit(descriptor_);
+  facts.block_size = *cut_unit_;
   return facts;
 }
 
@@ -208,6 +209,7 @@ Step HostRotation::collapse_head(std::uint64_t length) {
   if (collapse_error == EOPNOTSUPP || collapse_error == ENOSYS) return {false, ""};
   if (collapse_error == EINVAL) {
     if (const std::uint64_t unit = learn_cut_unit(directory_, descriptor_); unit != 0) {
+      cut_unit_.reset();
       return {false, "its file system cuts only whole clusters of " + std::to_string(unit) + " bytes"};
     }
   }

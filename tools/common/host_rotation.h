@@ -4,6 +4,7 @@
 // FALLOC_FL_COLLAPSE_RANGE, and renames in the file's directory.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "common/rotation_host.h"
@@ -46,6 +47,9 @@ class HostRotation final : public RotationHost {
   std::string path_;
   std::string directory_;
   int descriptor_;
+  // The file's file system and the unit kept for it change only when a
+  // cut here learns a new one, so it is asked once until then.
+  std::optional<std::uint64_t> cut_unit_;
   std::uint64_t archived_ = 0;  // of the file, by the record
   std::string aside_;
   std::string copy_;
