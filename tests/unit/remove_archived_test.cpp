@@ -42,6 +42,7 @@ class MemoryHost final : public RotationHost {
   FileFacts opened() override { return s_.file; }
   std::optional<FileFacts> named() override { return s_.named; }
   std::optional<std::uint32_t> head_crc(std::uint64_t size) override {
+    ++head_reads;
     return size <= s_.file.size ? std::optional(s_.crc) : std::nullopt;
   }
   LeaseAnswer take_lease() override {
@@ -109,6 +110,7 @@ class MemoryHost final : public RotationHost {
   }
 
   std::vector<std::string> done;
+  int head_reads = 0;
 
  private:
   Situation s_;
@@ -407,6 +409,20 @@ TEST(RemoveArchived, EachSituationGetsItsOutcome) {
     } else {
       EXPECT_EQ(removal.message, "") << c.what;
     }
+  }
+}
+
+// A try that read the head before it looked for the writers the lease
+// told of, and then got the lease, does not read the head again.
+TEST(RemoveArchived, OneTryReadsTheHeadOnce) {
+  for (const ArchivedHead& record : {archived_blocks, archived_all}) {
+    Situation s = with(record);
+    s.writer_holds_for_tries = 10;
+    s.holders.found = {reader};
+    MemoryHost host(s);
+    const Removal removal = remove_archived(host);
+    EXPECT_NE(removal.kind, Kind::kept) << record.size << ": " << removal.message;
+    EXPECT_EQ(host.head_reads, 1) << record.size;
   }
 }
 

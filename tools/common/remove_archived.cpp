@@ -104,10 +104,11 @@ std::optional<Removal> replace_with_tail(RotationHost& host, std::uint64_t archi
 
 // The file removed, or its tail put in its place, while the lease is
 // held; none when a writer opened it meanwhile and a later try may succeed.
-std::optional<Removal> with_lease_held(RotationHost& host, const ArchivedHead& head) {
+// head_checked: this try has read the head again already.
+std::optional<Removal> with_lease_held(RotationHost& host, const ArchivedHead& head, bool head_checked) {
   const bool grew = host.opened().size > head.size;
-  const bool read_in_pause = !grew && head.size <= read_during_pause;
-  if (!read_in_pause) {
+  const bool read_in_pause = !head_checked && !grew && head.size <= read_during_pause;
+  if (!head_checked && !read_in_pause) {
     if (auto why = head_rewritten(host, head)) return kept(*why);
   }
   return grew ? replace_with_tail(host, head.size) : remove_whole(host, head, read_in_pause);
@@ -221,11 +222,12 @@ Removal remove_archived(RotationHost& host) {
       continue;
     }
     if (auto why = not_the_archived_file(host, *record)) return kept(*why);
-    if (lease != LeaseAnswer::held) {
+    const bool head_checked = lease != LeaseAnswer::held;
+    if (head_checked) {
       if (auto why = head_rewritten(host, *record)) return kept(*why);
       if (auto removal = remove_head_in_place(host, *record, host.opened(), lease)) return *removal;
     }
-    if (auto removal = with_lease_held(host, *record)) return *removal;
+    if (auto removal = with_lease_held(host, *record, head_checked)) return *removal;
     // The waiting writer goes on once the lease is given back; what it
     // writes is kept by the next try.
     host.give_back_lease();
@@ -236,7 +238,7 @@ Removal remove_archived(RotationHost& host) {
   if (auto why = not_the_archived_file(host, *record)) return kept(*why);
   if (auto why = head_rewritten(host, *record)) return kept(*why);
   if (auto removal = remove_head_in_place(host, *record, host.opened(), LeaseAnswer::writers_have_it)) return *removal;
-  if (auto removal = with_lease_held(host, *record)) return *removal;
+  if (auto removal = with_lease_held(host, *record, true)) return *removal;
   return kept("File is in use by programs that open it all the time" + std::string(next_run));
 }
 
