@@ -2,12 +2,14 @@
 files in temporary directories."""
 
 import argparse
+import atexit
 import glob
 import os
 import shutil
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 import unittest.mock
 from pathlib import Path
@@ -139,6 +141,33 @@ def clock_at(moment):
             "ASAN_OPTIONS": "verify_asan_link_order=0"}
 
 
+def remove_clock_files_of_ended_processes(since):
+    """libfaketime keeps a semaphore and a shared memory in /dev/shm for
+    each process tree it fakes the clock of, named by the process that
+    began it, and leaves both behind when that process does not end
+    through its exit handlers (the files then pile up, and a later process
+    of the same number cannot start its clock). Removes those made since
+    `since` whose process no longer runs."""
+    for path in glob.glob("/dev/shm/faketime_shm_*") + glob.glob("/dev/shm/sem.faketime_sem_*"):
+        number = path.rsplit("_", 1)[1]
+        try:
+            if not number.isdigit() or os.stat(path).st_mtime < since or process_runs(int(number)):
+                continue
+            os.unlink(path)
+        except FileNotFoundError:
+            pass
+
+
+def process_runs(number):
+    try:
+        os.kill(number, 0)
+    except ProcessLookupError:
+        return False
+    except PermissionError:
+        pass
+    return True
+
+
 def unzip(*args):
     return subprocess.run(["unzip"] + [os.fspath(a) for a in args], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                           check=False)
@@ -172,4 +201,6 @@ def main():
     parser.add_argument("--build", required=True)
     args, rest = parser.parse_known_args()
     BUILD = Path(args.build).resolve()
+    # A second early: file times come from a clock that may lag a little.
+    atexit.register(remove_clock_files_of_ended_processes, time.time() - 1)
     unittest.main(module="__main__", argv=[sys.argv[0]] + rest, verbosity=2)
