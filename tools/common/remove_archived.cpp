@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <optional>
+#include <string>
+#include <string_view>
 
 namespace trund::stand_in {
 namespace {
@@ -15,7 +17,12 @@ Removal kept(std::string message) { return {Removal::Kind::kept, std::move(messa
 
 bool same_file(const FileFacts& a, const FileFacts& b) { return a.device == b.device && a.inode == b.inode; }
 
-constexpr const char* changed = "File changed since it was archived";
+// "File changed since it was archived (why)".
+std::string changed_since_archived(std::string_view why) {
+  return "File changed since it was archived (" + std::string(why) + ")";
+}
+
+constexpr std::string_view rewritten_head = "its archived part was rewritten";
 
 // Why the file (the open one, and the one its name leads to) is no
 // longer the one that was archived, or shorter, if so.
@@ -23,16 +30,16 @@ std::optional<std::string> not_the_archived_file(RotationHost& host, const Archi
   const FileFacts file = host.opened();
   const auto named = host.named();
   if (file.device != head.device || file.inode != head.inode || !named || !same_file(*named, file)) {
-    return changed + std::string(" (another file has its name now)") + next_run;
+    return changed_since_archived("another file has its name now") + next_run;
   }
-  if (file.size < head.size) return changed + std::string(" (it is shorter now)") + next_run;
+  if (file.size < head.size) return changed_since_archived("it is shorter now") + next_run;
   return std::nullopt;
 }
 
 // Why the archived part is no longer what was archived, if so: its bytes
 // read again give another CRC-32.
 std::optional<std::string> head_rewritten(RotationHost& host, const ArchivedHead& head) {
-  if (host.head_crc(head.size) != head.crc) return changed + std::string(" (its archived part was rewritten)") + next_run;
+  if (host.head_crc(head.size) != head.crc) return changed_since_archived(rewritten_head) + next_run;
   return std::nullopt;
 }
 
@@ -56,8 +63,8 @@ std::optional<Removal> remove_whole(RotationHost& host, const ArchivedHead& head
   });
   if (rewritten) {
     if (host.bring_back().done) return kept(*rewritten);
-    return kept(changed + std::string(" (its archived part was rewritten), and a new file took its name meanwhile; "
-                                      "kept as ") + host.aside_path());
+    return kept(changed_since_archived(rewritten_head) + ", and a new file took its name meanwhile; kept as " +
+                host.aside_path());
   }
   if (host.open_waiting(Leased::file)) {
     if (host.bring_back().done) return std::nullopt;
